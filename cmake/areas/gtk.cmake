@@ -4,7 +4,7 @@ if(CMAKE_CROSSCOMPILING OR NOT MELUDORA_BACKEND STREQUAL "gtk" OR NOT TARGET Pkg
   return()
 endif()
 
-set(MELUDORA_E2E_PORT 47823)
+set(MELUDORA_E2E_PORT 47823 CACHE STRING "Loopback port of the end-to-end stand-in of the service")
 
 file(GLOB _gtk_e2e_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
 list(REMOVE_ITEM _gtk_e2e_sources ${CMAKE_SOURCE_DIR}/shell/gtk/make_backend.cpp)
