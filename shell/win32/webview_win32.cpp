@@ -5,6 +5,7 @@
 
 #include "core/names.h"
 #include "core/webview2/pseudo_host.h"
+#include "core/webview2/web_error_status.h"
 #include "win32/drop_target_win32.h"
 #include "win32/environment_options_win32.h"
 #include "win32/webview2_loader.h"
@@ -120,7 +121,7 @@ Result<std::unique_ptr<WebView>> WebView::create(NativeWindow& window, const Web
     for (std::size_t i = 1; i < setup.startupScripts.size(); ++i) {
         if (auto r = view->addScript(setup.startupScripts[i].source); !r) return r.error();
     }
-    if (auto r = view->navigate(); !r) return r.error();
+    if (auto r = view->navigateToStart(); !r) return r.error();
     view->hookMainWindow();
     view->controller_->put_IsVisible(setup.visible ? TRUE : FALSE);
     if (setup.focused) view->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -278,10 +279,19 @@ Result<void> WebView::addEventHandlers() {
     ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted(
         makeCallback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                      ICoreWebView2NavigationCompletedEventArgs*>(
-            [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) {
+            [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
                 LPWSTR source = nullptr;
                 if (sender) sender->get_Source(&source);
-                sink_.pageLoad(setup_.label, takeCoTaskString(source), true);
+                const std::string address = takeCoTaskString(source);
+                BOOL success = TRUE;
+                if (args && SUCCEEDED(args->get_IsSuccess(&success)) && !success) {
+                    COREWEBVIEW2_WEB_ERROR_STATUS status{};  // 0: unknown
+                    args->get_WebErrorStatus(&status);
+                    // The engine has already shown its error page; the shell's own page replaces it.
+                    sink_.navigationFailed(setup_.label, address,
+                                           webview2::navigationFailureOf(static_cast<int>(status)));
+                }
+                sink_.pageLoad(setup_.label, address, true);
                 return S_OK;
             }));
     if (auto r = checked(webview_->add_NavigationCompleted(navigationCompleted.get(), &token), "add_NavigationCompleted"); !r)
@@ -458,7 +468,13 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     sink_.schemeRequest(setup_.label, *scheme, std::move(httpRequest), std::move(respond));
 }
 
-Result<void> WebView::navigate() {
+void WebView::navigate(const std::string& url) {
+    if (!webview_) return;
+    const std::wstring target = widen(webview2::pseudoHostAddress(url, setup_.customSchemes, setup_.httpsLocalAddresses));
+    webview_->Navigate(target.c_str());
+}
+
+Result<void> WebView::navigateToStart() {
     const std::string start = setup_.startAddress.href();
     if (start == "about:blank") return {};
     const std::string address = webview2::pseudoHostAddress(start, setup_.customSchemes, setup_.httpsLocalAddresses);
