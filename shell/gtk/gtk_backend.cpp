@@ -20,7 +20,6 @@ gboolean runPosted(gpointer data) {
 
 void deletePosted(gpointer data) { delete static_cast<PostedTask*>(data); }
 
-
 }  // namespace
 
 GtkBackend::GtkBackend() : loop_(g_main_loop_new(nullptr, FALSE)) {}

@@ -165,6 +165,7 @@ void ServiceRecovery::networkAvailable() {
     for (auto& [label, watched] : watched_) {
         if (!watched.status.offline || watched.status.trying) continue;
         // A new network: start the delays over.
+        writeErrorLine("the network is back: trying " + watched.serviceAddress + " now");
         watched.status.failures = 0;
         tryService(label);
     }
