@@ -66,6 +66,7 @@ if(MELUDORA_BACKEND STREQUAL "win32")
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
                    --main-class PortholeMain --start-address ${MELUDORA_SERVICE_URL}
-                   --local-scheme porthole --ipc-scheme ipc --identifier com.meludora.app)
+                   --local-scheme porthole --ipc-scheme ipc --identifier com.meludora.app
+                   --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE})
   set_tests_properties(win32_engine_creation PROPERTIES LABELS wine TIMEOUT 420 RUN_SERIAL TRUE)
 endif()
