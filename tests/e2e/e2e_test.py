@@ -253,6 +253,8 @@ def main():
             check("app name", local["name"] == {"ok": "MELUDORA"}, local["name"])
             check("app identifier", local["identifier"] == {"ok": "com.meludora.app"}, local["identifier"])
             check("starter form found", local["formFound"], local)
+            check("the starter form's greet call is refused", local.get("greetRefusal") == "Command greet not found",
+                  local.get("greetRefusal"))
             check("submitting the starter form leaves greet-msg empty", local["greetMsg"] == "", local["greetMsg"])
 
         # The page after the local one is drawn: its picture has more than one colour.
