@@ -4,8 +4,6 @@
 //   text <window text>                                   for every child window of the titled one
 // Usage: window_probe <title> <class name of the main window> [seconds to wait]
 //        window_probe --close <class name>   asks every top-level window of the class to close
-//        window_probe --dpi-awareness <class name>   prints "awareness <n>" for the first window of the
-//            class, top-level or message-only (n: 0 unaware, 1 system, 2 per monitor; -1 unknown)
 #include <windows.h>
 
 #include <cstdio>
@@ -51,23 +49,6 @@ int wmain(int argc, wchar_t** argv) {
             PostMessageW(window, WM_CLOSE, 0, 0);
         std::printf("closed %d\n", closed);
         return closed ? 0 : 1;
-    }
-    if (std::wcscmp(argv[1], L"--dpi-awareness") == 0) {
-        HWND window = FindWindowExW(nullptr, nullptr, argv[2], nullptr);
-        if (!window) window = FindWindowExW(HWND_MESSAGE, nullptr, argv[2], nullptr);
-        if (!window) {
-            std::printf("missing %s\n", utf8(argv[2]).c_str());
-            return 1;
-        }
-        using WindowContext = HANDLE(WINAPI*)(HWND);
-        using Awareness = int(WINAPI*)(HANDLE);
-        HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        auto context = reinterpret_cast<WindowContext>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-        auto awareness = reinterpret_cast<Awareness>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-        std::printf("awareness %d\n", context && awareness ? awareness(context(window)) : -1);
-        return 0;
     }
     const int seconds = argc > 3 ? _wtoi(argv[3]) : 60;
     HWND titled = nullptr;

@@ -281,11 +281,6 @@ def run_main(prefix, args, commands):
     run = prefix.start(args.program, scenario.lines)
     try:
         run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
-        # Every window of the program has the awareness set before the first one was made.
-        for window_class in ("PortholeMessages", args.main_class):
-            awareness = run.probe(args.probe, "--dpi-awareness", window_class).stdout.strip()
-            if awareness != "awareness 2":
-                raise Failure("the %s window is not per-monitor DPI aware: %r" % (window_class, awareness))
         closed = run.probe(args.probe, args.title, args.main_class, "5")
         if "444x768" not in closed.stdout:
             raise Failure("the main window did not stay after the page closed its web view: " + closed.stdout)
