@@ -48,6 +48,15 @@ meludora_win_test_target(win32_loader_tests)
 add_test(NAME win32_loader COMMAND win32_loader_tests --gtest_color=no)
 set_tests_properties(win32_loader PROPERTIES LABELS wine TIMEOUT 300)
 
+# The shell's drop target against a data object that owns its file list.
+add_executable(win32_drop_target_tests ${CMAKE_SOURCE_DIR}/tests/win/drop_target_win_test.cpp
+                                       ${CMAKE_SOURCE_DIR}/shell/win32/drop_target_win32.cpp
+                                       ${CMAKE_SOURCE_DIR}/shell/win32/wide_text.cpp)
+target_link_libraries(win32_drop_target_tests PRIVATE porthole_core GTest::gtest_main ole32 shell32)
+meludora_win_test_target(win32_drop_target_tests)
+add_test(NAME win32_drop_target COMMAND win32_drop_target_tests --gtest_color=no)
+set_tests_properties(win32_drop_target PROPERTIES LABELS wine TIMEOUT 300)
+
 # The program without an engine: the missing-engine dialog, exit status 101 and the profile folder.
 # Needs a display (./test starts Xvfb) and xdotool and imagemagick for the dialog and its screenshot.
 if(MELUDORA_BACKEND STREQUAL "win32")
