@@ -202,6 +202,21 @@ def main_scenario(commands, mode):
 
     def check(c):
         n = NAMES
+        # Each creation step takes the branch of the interfaces the engine shows.
+        newer = ["CreateCoreWebView2ControllerOptions", "ControllerOptions.IsInPrivateModeEnabled 0",
+                 "CreateCoreWebView2ControllerWithOptions window options", "get_Profile",
+                 "Profile.PreferredColorScheme 1", "Settings.IsPinchZoomEnabled 0",
+                 "Settings.IsSwipeNavigationEnabled 0", "Settings.IsNonClientRegionSupportEnabled 1",
+                 "AddWebResourceRequestedFilterWithRequestSourceKinds http://porthole.* 0 4294967295",
+                 "AddWebResourceRequestedFilterWithRequestSourceKinds http://ipc.* 0 4294967295",
+                 "put_AllowExternalDrop 0"]
+        base = ["CreateCoreWebView2Controller window", "AddWebResourceRequestedFilter http://porthole.* 0",
+                "AddWebResourceRequestedFilter http://ipc.* 0"]
+        present, absent = (newer, base) if mode == "extended" else (base, newer)
+        for line in present:
+            c.check(line in c.log, "%s mode: %r was not called" % (mode, line))
+        for line in absent:
+            c.check(line not in c.log, "%s mode: %r was called" % (mode, line))
         nav = [r for r in c.by_id.get("nav", [])]
         c.check(nav and nav[0].get("cancel") is False, "navigation cancelled or not raised: %r" % nav)
         for ident, command in refused:
