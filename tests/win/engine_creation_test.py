@@ -128,6 +128,8 @@ def main():
     expect_order(log, [
         "userDataFolder ",
         "options.AdditionalBrowserArguments " + ARGUMENTS,
+        # The SDK default our declarations follow, never an empty text.
+        "options.TargetCompatibleBrowserVersion 146.0.3848.0",
         "options.AreBrowserExtensionsEnabled 0",
         "options.ScrollBarStyle 0",
         "CreateCoreWebView2Controller window",
