@@ -68,7 +68,7 @@ private:
     std::deque<std::function<void()>> tasks_;
     std::map<UINT_PTR, std::function<void()>> timers_;
     UINT_PTR nextTimer_ = 1;
-    std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
+    std::map<std::string, std::shared_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<WebView>> webviews_;
 };
 

@@ -14,6 +14,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import ssl
 import subprocess
 import sys
@@ -145,6 +146,21 @@ class FixedAnswer:
     def stop(self):
         self._server.shutdown()
         self._server.server_close()
+
+
+def free_port():
+    """A loopback port nothing listens on now, free on the observer's address too."""
+    for _ in range(20):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        with socket.socket() as other:
+            try:
+                other.bind((OBSERVER_HOST, port))
+            except OSError:
+                continue
+        return port
+    raise SystemExit("no free loopback port")
 
 
 def start_display():
@@ -327,7 +343,9 @@ def untrusted_certificate(args, env, artefacts, home):
     observer = Observer(args.port)
     secure = FixedAnswer(args.port, 200, "<!doctype html><title>x</title><h1>Should not be shown</h1>",
                          certificate=self_signed_certificate(home))
-    program = Program(args, args.tls_program, env, artefacts / "program-tls.log")
+    tls = dict(env)
+    tls[args.address_variable] = f"https://127.0.0.1:{args.port}/"
+    program = Program(args, args.program, tls, artefacts / "program-tls.log")
     try:
         check("TLS: the window appears", program.window is not None, "no window")
         report = observer.wait_for(is_offline_page, 60)
@@ -385,11 +403,12 @@ def english_system(args, env, artefacts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--tls-program", required=True)
     parser.add_argument("--close-window", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--address-variable", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
+    args.port = free_port()
+    print(f"service address http://127.0.0.1:{args.port}/ (nothing listens there yet)", flush=True)
 
     display_server = start_display()
     artefacts = Path(args.artefacts)
@@ -407,6 +426,7 @@ def main():
         "XDG_CONFIG_HOME": str(home / "config"),
         "MELUDORA_E2E_PROBE": str(probe),
         "NO_AT_BRIDGE": "1",
+        args.address_variable: f"http://127.0.0.1:{args.port}/",
         "LANG": "pt_BR.UTF-8",
         "LANGUAGE": "pt_BR:pt",
         "LC_ALL": "pt_BR.UTF-8",
