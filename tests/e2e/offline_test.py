@@ -43,8 +43,12 @@ def check(name, condition, detail=""):
         failures.append(name)
 
 
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, timeout=30)
+def run(*args, timeout=30):
+    """Runs an X tool; one that hangs (the X server busy) counts as failed, not as the test's end."""
+    try:
+        return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, None, "", "timed out")
 
 
 class Observer:
@@ -205,7 +209,8 @@ def find_window(program, timeout):
 
 def backdrop(path):
     """The colour just inside the window's top-left corner of a screenshot, as (r, g, b)."""
-    pixel = run("convert", str(path), "-format", "%[pixel:p{8,8}]", "info:").stdout.strip()
+    pixel = run("convert", str(path), "-format", "%[fx:int(255*p{8,8}.r)],%[fx:int(255*p{8,8}.g)],"
+                "%[fx:int(255*p{8,8}.b)]", "info:").stdout.strip()
     numbers = [float(n) for n in re.findall(r"[\d.]+", pixel)[:3]]
     return tuple(numbers) if len(numbers) == 3 else None
 
@@ -216,14 +221,19 @@ def is_teal(colour):
 
 def screenshot_when(window, path, shows, timeout):
     """Screenshots of the window (as the screen shows it: the engine draws in a window of its own)
-    until `shows` holds for the backdrop colour; the last one stays at `path`. Returns the colour."""
+    until `shows` holds for the backdrop colour; the last one stays at `path`. Returns the colour
+    and every colour seen."""
     deadline = time.monotonic() + timeout
-    colour = None
+    seen = []
     while True:
-        run("import", "-screen", "-window", window, str(path))
+        if path.exists():
+            path.unlink()
+        run("import", "-screen", "-window", window, str(path), timeout=10)
         colour = backdrop(path) if path.exists() else None
+        if colour not in seen:
+            seen.append(colour)
         if shows(colour) or time.monotonic() > deadline:
-            return colour
+            return colour, seen
         time.sleep(0.3)
 
 
@@ -292,10 +302,10 @@ def stopped_service(args, env, artefacts):
             check("stopped service: the page explains in Portuguese",
                   "O serviço pode estar fora do ar" in report["bodyText"], report["bodyText"])
         shot = artefacts / "offline.png"
-        colour = screenshot_when(program.window, shot, is_teal, 20)
-        check(f"offline page screenshot saved to {shot}", shot.exists() and colour is not None, "no screenshot")
+        colour, seen = screenshot_when(program.window, shot, is_teal, 60)
+        check(f"offline page screenshot saved to {shot}", shot.exists() and colour is not None, seen)
         # The page's teal backdrop, not the engine's white error page.
-        check("the window shows the offline page's backdrop", is_teal(colour), colour)
+        check("the window shows the offline page's backdrop", is_teal(colour), seen)
         check("stopped service: the log tells the failure", "connection refused" in program.log(), program.log())
 
         stand_in = StandIn(args.port)
@@ -308,8 +318,8 @@ def stopped_service(args, env, artefacts):
         shown = observer.wait_for(lambda r: r.get("url") == f"http://127.0.0.1:{args.port}/", 30)
         check("the service's page is the window's document", shown is not None and shown["heading"] is None, shown)
         shot = artefacts / "recovered.png"
-        colour = screenshot_when(program.window, shot, lambda c: c is not None and not is_teal(c), 20)
-        check(f"the window shows the service again ({shot})", colour is not None and not is_teal(colour), colour)
+        colour, seen = screenshot_when(program.window, shot, lambda c: c is not None and not is_teal(c), 30)
+        check(f"the window shows the service again ({shot})", colour is not None and not is_teal(colour), seen)
         status = program.close()
         check("stopped service: closing ends the process with status 0", status == 0, status)
     finally:
@@ -358,8 +368,8 @@ def untrusted_certificate(args, env, artefacts, home):
               observer.wait_for(lambda r: r.get("heading") == "Should not be shown", 0) is None, observer.reports)
         if program.window:
             shot = artefacts / "offline-not-secure.png"
-            colour = screenshot_when(program.window, shot, is_teal, 20)
-            check(f"not-secure screenshot saved to {shot}, showing the page", is_teal(colour), colour)
+            colour, seen = screenshot_when(program.window, shot, is_teal, 60)
+            check(f"not-secure screenshot saved to {shot}, showing the page", is_teal(colour), seen)
         check("TLS: status 0 on close", program.close() == 0)
     finally:
         program.close()
