@@ -68,6 +68,10 @@ def main():
     made = subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, capture_output=True, text=True, timeout=240)
     if made.returncode != 0:
         fail("could not make the private wine prefix: " + made.stdout + made.stderr)
+    # The server is started here, kept until the prefix is removed: a server started by the probe,
+    # whose output is captured, would keep that pipe open for as long as the program runs.
+    subprocess.run(["wineserver", "-p"], env=env, check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
     runtime = os.path.join(env["WINEPREFIX"], "drive_c", "runtime", RUNTIME_VERSION, "EBWebView", "x64")
     os.makedirs(runtime)
     shutil.copy(args.engine, os.path.join(runtime, "EmbeddedBrowserWebView.dll"))

@@ -63,6 +63,10 @@ def main():
     made = subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, capture_output=True, text=True, timeout=240)
     if made.returncode != 0:
         fail("could not make the private wine prefix: " + made.stdout + made.stderr)
+    # The server is started here, kept until the prefix is removed: a server started by the probe,
+    # whose output is captured, would keep that pipe open for as long as the program runs.
+    subprocess.run(["wineserver", "-p"], env=env, check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
     profile = os.path.join(env["WINEPREFIX"], "drive_c", "users", os.environ.get("USER", "root"),
                            "AppData", "Local", args.identifier)
     if os.path.exists(profile):

@@ -15,6 +15,14 @@ class Failure(Exception):
     pass
 
 
+def keep_server(env):
+    """Starts the prefix's wine server, kept until it is killed. Otherwise the first wine process
+    to start brings the server up, and a server started by a probe whose output is captured keeps
+    that output pipe open for as long as the program runs."""
+    subprocess.run(["wineserver", "-p"], env=env, check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -36,9 +44,12 @@ class WinePrefix:
                         "/d", "C:\\runtime\\" + RUNTIME_VERSION, "/f", "/reg:32"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.runs = 0
+        keep_server(self.env)
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def start(self, program, scenario_lines):
