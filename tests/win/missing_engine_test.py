@@ -10,6 +10,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_program import run_with_output  # noqa: E402
+
 REPORT = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
 LINK = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 EXPECTED_TEXTS = [
@@ -63,10 +66,6 @@ def main():
     made = subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, capture_output=True, text=True, timeout=240)
     if made.returncode != 0:
         fail("could not make the private wine prefix: " + made.stdout + made.stderr)
-    # The server is started here, kept until the prefix is removed: a server started by the probe,
-    # whose output is captured, would keep that pipe open for as long as the program runs.
-    subprocess.run(["wineserver", "-p"], env=env, check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
     profile = os.path.join(env["WINEPREFIX"], "drive_c", "users", os.environ.get("USER", "root"),
                            "AppData", "Local", args.identifier)
     if os.path.exists(profile):
@@ -77,8 +76,7 @@ def main():
         program = subprocess.Popen([args.wine_run, args.program], env=env, stdout=subprocess.DEVNULL,
                                    stderr=stderr)
     try:
-        probe = subprocess.run([args.wine_run, args.probe, "Error", args.main_class, "90"], env=env,
-                               capture_output=True, text=True, timeout=180)
+        probe = run_with_output([args.wine_run, args.probe, "Error", args.main_class, "90"], env, 180)
         print(probe.stdout)
         windows = wait_for_dialog(30)
         subprocess.run(["import", "-window", "root", os.path.join(args.artefacts, "missing_engine_dialog.png")],

@@ -15,12 +15,15 @@ class Failure(Exception):
     pass
 
 
-def keep_server(env):
-    """Starts the prefix's wine server, kept until it is killed. Otherwise the first wine process
-    to start brings the server up, and a server started by a probe whose output is captured keeps
-    that output pipe open for as long as the program runs."""
-    subprocess.run(["wineserver", "-p"], env=env, check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
+def run_with_output(command, env, timeout):
+    """Runs a wine helper to its end and returns (exit status, its output). The output goes through a
+    file, not a pipe: wine processes the helper happens to start (the server, services, devices)
+    inherit its output and outlive it, and a pipe would stay open for as long as they run."""
+    with tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace") as out:
+        finished = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                  timeout=timeout)
+        out.seek(0)
+        return subprocess.CompletedProcess(command, finished.returncode, out.read(), "")
 
 
 def windows_path(path):
@@ -44,7 +47,6 @@ class WinePrefix:
                         "/d", "C:\\runtime\\" + RUNTIME_VERSION, "/f", "/reg:32"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.runs = 0
-        keep_server(self.env)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
@@ -100,8 +102,7 @@ class Run:
         raise Failure("no %s within %d s; log:\n%s" % (what, timeout, "\n".join(self.log()[-40:])))
 
     def probe(self, probe, *arguments):
-        return subprocess.run([self.prefix.wine_run, probe] + list(arguments), env=self.env, capture_output=True,
-                              text=True, timeout=120)
+        return run_with_output([self.prefix.wine_run, probe] + list(arguments), self.env, 120)
 
     def wait(self, timeout=60):
         try:
