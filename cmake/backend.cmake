@@ -8,7 +8,7 @@ set(_gtk_sources "")
 file(GLOB _gtk_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
 if(MELUDORA_BACKEND STREQUAL "gtk" AND _gtk_sources)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1)
   file(GLOB PORTHOLE_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
   add_library(porthole_backend STATIC ${PORTHOLE_GTK_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core PkgConfig::GTK)
@@ -17,7 +17,7 @@ elseif(MELUDORA_BACKEND STREQUAL "win32" AND EXISTS ${CMAKE_SOURCE_DIR}/shell/wi
   file(GLOB PORTHOLE_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/win32/*.cpp)
   add_library(porthole_backend STATIC ${PORTHOLE_WIN32_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core ole32 oleaut32 uuid comctl32 shell32 shlwapi
-                                                dwmapi uxtheme advapi32 user32 gdi32 version)
+                                                dwmapi uxtheme advapi32 user32 gdi32 version windowscodecs)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_WIN32=1 UNICODE _UNICODE
                                                      WIN32_LEAN_AND_MEAN NOMINMAX)
   set_target_properties(meludora PROPERTIES WIN32_EXECUTABLE ON)
