@@ -23,6 +23,7 @@ std::string indicatorId(const std::string& trayId, unsigned serial) {
 TrayIcons::~TrayIcons() {
     while (!entries_.empty()) remove(entries_.begin()->first);
     if (!folder_.empty()) g_rmdir(folder_.c_str());
+    if (bus_) g_object_unref(bus_);
 }
 
 Result<std::string> TrayIcons::writeIcon(const RgbaImage& image) {
@@ -60,6 +61,17 @@ Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
     if (!icon) return icon.error();
 
     auto it = entries_.find(tray.id);
+    if (it == entries_.end() && !bus_) {
+        // The indicator library looks the session bus up asynchronously and may use it before it
+        // has it; with the process's bus connection already open it finds it at once.
+        GError* error = nullptr;
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus_) {
+            std::string text = error ? error->message : "unknown error";
+            if (error) g_error_free(error);
+            return fail("no session bus for tray icons: " + text);
+        }
+    }
     if (it == entries_.end()) {
         AppIndicator* indicator = app_indicator_new_with_path(indicatorId(tray.id, next_).c_str(), icon->c_str(),
                                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS,

@@ -34,6 +34,7 @@ private:
 
     std::map<std::string, Entry> entries_;
     std::string folder_;
+    GDBusConnection* bus_ = nullptr;
     unsigned next_ = 1;
 };
 

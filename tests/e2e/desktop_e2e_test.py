@@ -189,10 +189,12 @@ def scenario(args, stand_in, window, bus_env, watcher_lines, artefacts):
     check("tray icon picture written as the page's image", icon_file.is_file() and png_size(icon_file) == (3, 2),
           str(icon_file))
     menu_path = prop(properties, "Menu")
+    # "--" ends gdbus's options: the depth -1 (the whole tree) is an argument.
     layout = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", menu_path or "/",
-                             "--method", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]"],
-                            capture_output=True, text=True, timeout=10, env=bus_env).stdout
-    check("tray menu carries the page's menu", "'File'" in layout and "'Open'" in layout, layout[:300])
+                             "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"],
+                            capture_output=True, text=True, timeout=10, env=bus_env)
+    check("tray menu carries the page's menu", "'File'" in layout.stdout and "'Open'" in layout.stdout,
+          (layout.stdout[:300], layout.stderr[:300]))
 
     stand_in.open_gate("tray-checked")
     updated = stand_in.wait_for("tray-updated", 20)

@@ -52,8 +52,12 @@ TEST_F(DesktopCommands, EncodedBytesAreDecodedByTheBackendWithinBounds) {
     EXPECT_EQ(lastBytes.size(), 24u);
     EXPECT_EQ(decodes, 1);
 
+    // An ICO whose picture is a PNG stream is decoded as that PNG.
     auto ico = ok("plugin:image|from_bytes", {{"bytes", bytesJson(icoWith(pngHeader(16, 16)))}});
     EXPECT_EQ(ok("plugin:image|size", {{"rid", ico}}), json({{"width", 16}, {"height", 16}}));
+    EXPECT_EQ(harness.backend.calls().back(), "decodeImage png");
+    ok("plugin:image|from_bytes", {{"bytes", bytesJson(icoWith(bitmapHeader(16, 16)))}});
+    EXPECT_EQ(harness.backend.calls().back(), "decodeImage ico") << "bitmap pictures go to the ICO decoder";
 }
 
 TEST_F(DesktopCommands, HostileOrForeignBytesNeverReachTheDecoder) {

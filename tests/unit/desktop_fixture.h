@@ -50,12 +50,17 @@ protected:
         harness.backend.setImageDecoder([this](ImageFormat format, const std::vector<std::uint8_t>& bytes) -> Result<RgbaImage> {
             ++decodes;
             if (decoderAnswer) return *decoderAnswer;
-            std::size_t at = format == ImageFormat::Png ? 0 : 22;
             auto be32 = [&](std::size_t i) {
                 return (std::uint32_t(bytes[i]) << 24) | (std::uint32_t(bytes[i + 1]) << 16) |
                        (std::uint32_t(bytes[i + 2]) << 8) | bytes[i + 3];
             };
-            RgbaImage image{be32(at + 16), be32(at + 20), {}};
+            auto le32 = [&](std::size_t i) {
+                return bytes[i] | (std::uint32_t(bytes[i + 1]) << 8) | (std::uint32_t(bytes[i + 2]) << 16) |
+                       (std::uint32_t(bytes[i + 3]) << 24);
+            };
+            // PNG: the header's size; ICO (one bitmap picture at 22): the bitmap header's.
+            RgbaImage image = format == ImageFormat::Png ? RgbaImage{be32(16), be32(20), {}}
+                                                         : RgbaImage{le32(22 + 4), le32(22 + 8) / 2, {}};
             for (std::size_t i = 0; i < std::size_t{image.width} * image.height; ++i)
                 image.rgba.insert(image.rgba.end(), {1, 2, 3, 255});
             return image;

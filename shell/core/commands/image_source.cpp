@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace porthole::commands {
@@ -72,6 +73,32 @@ Result<PhysicalSize> icoSize(const std::vector<std::uint8_t>& bytes) {
     return largest;
 }
 
+// The largest picture of an ICO when it is a PNG stream: those are decoded as PNG, which every
+// platform decoder reads (not every ICO decoder takes PNG pictures).
+std::optional<std::vector<std::uint8_t>> largestPngPicture(const std::vector<std::uint8_t>& bytes) {
+    std::size_t count = readLittleEndian16(bytes, 4);
+    std::uint64_t bestArea = 0;
+    std::optional<std::vector<std::uint8_t>> best;
+    bool bestIsPng = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t entry = kIcoHeader + i * kIcoEntry;
+        std::uint32_t size = readLittleEndian32(bytes, entry + 8);
+        std::uint32_t offset = readLittleEndian32(bytes, entry + 12);
+        bool png = isPngAt(bytes, offset);
+        std::uint64_t width = bytes[entry] ? bytes[entry] : 256, height = bytes[entry + 1] ? bytes[entry + 1] : 256;
+        if (png) {
+            auto declared = pngSize(bytes, offset);
+            if (declared) width = declared->width, height = declared->height;
+        }
+        if (width * height <= bestArea) continue;
+        bestArea = width * height;
+        bestIsPng = png;
+        if (png) best = std::vector<std::uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
+    }
+    if (!bestIsPng) return std::nullopt;
+    return best;
+}
+
 Result<void> checkSize(std::uint64_t width, std::uint64_t height) {
     if (width == 0 || height == 0) return fail("image is empty: " + std::to_string(width) + "x" + std::to_string(height));
     if (width > kMaxImageSide || height > kMaxImageSide)
@@ -112,7 +139,8 @@ Result<RgbaImage> decodeImageBytes(const Backend& backend, const std::vector<std
     if (!declared) return declared.error();
     auto checked = checkSize(declared->width, declared->height);
     if (!checked) return checked.error();
-    auto decoded = backend.decodeImage(*format, bytes);
+    auto picture = *format == ImageFormat::Ico ? largestPngPicture(bytes) : std::nullopt;
+    auto decoded = picture ? backend.decodeImage(ImageFormat::Png, *picture) : backend.decodeImage(*format, bytes);
     if (!decoded) return decoded.error();
     // Never trust the decoder's result blindly either.
     auto size = checkSize(decoded->width, decoded->height);
