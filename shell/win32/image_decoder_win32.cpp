@@ -13,6 +13,8 @@ namespace porthole::win32 {
 using Microsoft::WRL::ComPtr;
 
 Result<RgbaImage> Win32Backend::decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const {
+    // The web view initialises COM on this thread; a decode before any web view must not depend on it.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ComPtr<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
     if (FAILED(hr)) return fail("the imaging component is not available: " + hresultText(hr));
