@@ -12,5 +12,5 @@ add_test(NAME e2e_gtk_desktop
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/desktop_e2e_test.py
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --status-watcher $<TARGET_FILE:e2e_status_watcher>
-                 --port ${MELUDORA_E2E_PORT} --artefacts ${CMAKE_BINARY_DIR}/e2e)
+                 --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
 set_tests_properties(e2e_gtk_desktop PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE)

@@ -20,7 +20,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test  # noqa: E402
-from e2e_test import check, find_window, run, start_display  # noqa: E402
+from e2e_test import check, find_window, run, start_display, wait_until  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -55,16 +55,6 @@ def ico_largest(path):
 def png_size(path):
     data = Path(path).read_bytes()
     return struct.unpack_from(">II", data, 16) if data[:8] == b"\x89PNG\r\n\x1a\n" else None
-
-
-def wait_until(condition, timeout, interval=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(interval)
-    return None
 
 
 def window_size(window):
@@ -220,7 +210,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--status-watcher", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--address-variable", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
@@ -228,9 +218,12 @@ def main():
     artefacts.mkdir(parents=True, exist_ok=True)
     display_server = start_display()
     home = Path(tempfile.mkdtemp(prefix="meludora-desktop-e2e-"))
+    # Port 0: the system picks a free one, so runs side by side do not collide.
+    stand_in = StandIn(0, "desktop_remote.html")
+    port = stand_in.port
     probe = home / "probe.js"
     probe.write_text((HERE / "desktop_probe.js").read_text()
-                     .replace("@PORT@", str(args.port))
+                     .replace("@PORT@", str(port))
                      .replace("@PNG_BASE64@", base64.b64encode(png_bytes(3, 2, PNG_PIXELS)).decode())
                      .replace("@ICO_PATH@", str(SOURCE / "icons" / "icon.ico")))
 
@@ -246,6 +239,7 @@ def main():
         "MELUDORA_E2E_PROBE": str(probe),
         "NO_AT_BRIDGE": "1",
         "DBUS_SESSION_BUS_ADDRESS": address,
+        args.address_variable: f"http://127.0.0.1:{port}/",
     })
     watcher = subprocess.Popen([args.status_watcher], env=env, stdout=subprocess.PIPE, text=True)
     watcher_lines = []
@@ -258,7 +252,6 @@ def main():
     import threading
     threading.Thread(target=read_watcher, daemon=True).start()
 
-    stand_in = StandIn(args.port, "desktop_remote.html")
     stand_in.start()
     log = open(artefacts / "desktop-program.log", "w")
     program = subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
