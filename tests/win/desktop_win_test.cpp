@@ -73,6 +73,24 @@ TEST_F(DesktopWin, PngAndIcoDecodeThroughWic) {
     EXPECT_EQ(png->height, 32u);
     EXPECT_EQ(png->rgba.size(), 32u * 32u * 4u);
 
+    // A 2 x 2 ICO with one 32-bit bitmap picture (rows bottom-up, BGRA, then the AND mask).
+    std::vector<std::uint8_t> ico{0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
+    auto le = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) ico.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    le(40 + 16 + 8, 4);
+    le(22, 4);
+    le(40, 4), le(2, 4), le(4, 4), le(1, 2), le(32, 2), le(0, 4), le(16 + 8, 4), le(0, 4), le(0, 4), le(0, 4), le(0, 4);
+    // Stored bottom row first: red, green; then the top row: blue, white; all opaque.
+    for (std::uint32_t bgra : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}) le(bgra, 4);
+    le(0, 4), le(0, 4);
+    auto decoded = backend.decodeImage(ImageFormat::Ico, ico);
+    ASSERT_TRUE(decoded.ok()) << decoded.message();
+    EXPECT_EQ(decoded->width, 2u);
+    EXPECT_EQ(decoded->height, 2u);
+    EXPECT_EQ(decoded->rgba, (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}))
+        << "top-down RGBA: blue, white / red, green";
+
     std::vector<std::uint8_t> junk{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
     auto bad = backend.decodeImage(ImageFormat::Png, junk);
     ASSERT_FALSE(bad.ok());
