@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -28,6 +29,10 @@ public:
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;
+    void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Windows' own network-change notifications are not used: the offline page's tries come after
+    // their delays only.
+    bool watchNetwork(SystemEventSink&) override { return false; }
 
     Result<void> createWindow(const WindowDefinition& definition, const Icon& icon, WindowEventSink& sink) override;
     void destroyWindow(const std::string& label) override;
@@ -43,6 +48,7 @@ public:
     Result<void> createWebView(const std::string& windowLabel, const WebViewSetup& setup,
                                WebViewEventSink& sink) override;
     void destroyWebView(const std::string& webviewLabel) override;
+    void navigate(const std::string& webviewLabel, const std::string& url) override;
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
@@ -57,6 +63,8 @@ public:
 
     // Runs the queued tasks; called on the main thread when the task message arrives.
     void runPostedTasks();
+    // Runs a delayed task whose timer went off.
+    void runTimer(UINT_PTR id);
     void firstTurn();
 
 private:
@@ -68,6 +76,8 @@ private:
     std::function<void()> ready_;
     std::mutex tasksLock_;
     std::deque<std::function<void()>> tasks_;
+    std::map<UINT_PTR, std::function<void()>> timers_;
+    UINT_PTR nextTimer_ = 1;
     std::map<std::string, std::shared_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<WebView>> webviews_;
     std::unique_ptr<TrayIcons> trays_;
