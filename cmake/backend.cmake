@@ -12,10 +12,11 @@ if(MELUDORA_BACKEND STREQUAL "gtk")
     message(FATAL_ERROR "MELUDORA_BACKEND is gtk but shell/gtk/ has no sources")
   endif()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1)
   if(NOT GTK_FOUND)
-    message(FATAL_ERROR "the GTK backend needs gtk+-3.0 and webkit2gtk-4.1 (Debian: libgtk-3-dev "
-                        "libwebkit2gtk-4.1-dev); pkg-config did not find them")
+    message(FATAL_ERROR "the GTK backend needs gtk+-3.0, webkit2gtk-4.1 and ayatana-appindicator3-0.1 "
+                        "(Debian: libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev); "
+                        "pkg-config did not find them")
   endif()
   add_library(porthole_backend STATIC ${PORTHOLE_GTK_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core PkgConfig::GTK)
@@ -27,7 +28,7 @@ elseif(MELUDORA_BACKEND STREQUAL "win32")
   file(GLOB PORTHOLE_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/win32/*.cpp)
   add_library(porthole_backend STATIC ${PORTHOLE_WIN32_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core ole32 oleaut32 uuid comctl32 shell32 shlwapi
-                                                dwmapi uxtheme advapi32 user32 gdi32 version)
+                                                dwmapi uxtheme advapi32 user32 gdi32 version windowscodecs)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_WIN32=1 UNICODE _UNICODE
                                                      WIN32_LEAN_AND_MEAN NOMINMAX)
   set_target_properties(meludora PROPERTIES WIN32_EXECUTABLE ON)

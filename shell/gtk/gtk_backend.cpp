@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gtk/native.h"
+#include "gtk/tray_icons.h"
 
 namespace porthole::gtk {
 
@@ -25,6 +26,7 @@ void deletePosted(gpointer data) { delete static_cast<PostedTask*>(data); }
 GtkBackend::GtkBackend() : loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 GtkBackend::~GtkBackend() {
+    trays_.reset();
     if (networkMonitor_ && networkHandler_) g_signal_handler_disconnect(networkMonitor_, networkHandler_);
     webviews_.clear();
     windows_.clear();

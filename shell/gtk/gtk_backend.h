@@ -14,6 +14,7 @@ namespace porthole::gtk {
 
 struct NativeWindow;
 struct NativeWebView;
+class TrayIcons;
 
 class GtkBackend : public Backend {
 public:
@@ -45,6 +46,14 @@ public:
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
+    Result<RgbaImage> decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const override;
+    Result<void> setWindowMenu(const std::string& windowLabel, const NativeMenu* menu, DesktopEventSink& sink) override;
+    Result<void> popupMenu(const std::string& windowLabel, const NativeMenu& menu, std::optional<PhysicalPosition> at,
+                           DesktopEventSink& sink) override;
+    Result<void> showTrayIcon(const NativeTray& tray, DesktopEventSink& sink) override;
+    void removeTrayIcon(const std::string& trayId) override;
+    Result<void> runItemAction(const std::string& windowLabel, ItemAction action) override;
+
     NativeWindow* findWindow(const std::string& label) const;
 
 private:
@@ -52,6 +61,7 @@ private:
     int exitCode_ = 0;
     std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<NativeWebView>> webviews_;
+    std::unique_ptr<TrayIcons> trays_;
     SystemEventSink* networkSink_ = nullptr;
     GNetworkMonitor* networkMonitor_ = nullptr;
     gulong networkHandler_ = 0;

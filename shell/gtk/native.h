@@ -20,6 +20,9 @@ struct NativeWindow {
     WindowEventSink* sink = nullptr;
     GtkWidget* window = nullptr;   // null once destroyed
     GtkWidget* content = nullptr;  // holds the web view; keeps the client size when the web view goes
+    GtkWidget* layout = nullptr;   // the menu bar (if any) above the content
+    GtkWidget* menuBar = nullptr;
+    GtkAccelGroup* menuAccelerators = nullptr;
     GdkPixbuf* icon = nullptr;
     double scale = 1.0;
     PhysicalSize size;
@@ -39,6 +42,13 @@ Result<std::unique_ptr<NativeWindow>> openWindow(const WindowDefinition& definit
 void closeWindow(NativeWindow& window);
 WindowState readWindowState(const NativeWindow& window);
 void setWindowFullscreen(NativeWindow& window, bool fullscreen);
+
+// The window's menu bar: drawn from `menu` (or removed when it is null). The content box keeps its
+// size request, so the client area the page sees stays the same and the window grows by the bar.
+void setMenuBar(NativeWindow& window, const NativeMenu* menu, DesktopEventSink& sink);
+// A GTK menu for `menu`; activations are reported to `sink`. Accelerators are bound in `group`
+// when one is given, otherwise only shown.
+GtkWidget* buildMenu(const NativeMenu& menu, DesktopEventSink& sink, GtkAccelGroup* group);
 
 // An external file drag in progress over a web view.
 struct FileDrag {

@@ -48,6 +48,8 @@ void onDestroy(GtkWidget*, gpointer data) {
     if (w->destroyedByCore) return;
     w->window = nullptr;
     w->content = nullptr;
+    w->layout = nullptr;
+    w->menuBar = nullptr;
     const std::string label = w->label;
     w->sink->windowDestroyed(label);
 }
@@ -129,6 +131,7 @@ NativeWindow::~NativeWindow() {
         if (themeNameHandler) g_signal_handler_disconnect(settings, themeNameHandler);
     }
     if (icon) g_object_unref(icon);
+    if (menuAccelerators) g_object_unref(menuAccelerators);
 }
 
 Result<std::unique_ptr<NativeWindow>> openWindow(const WindowDefinition& d, const Icon& icon, WindowEventSink& sink) {
@@ -176,7 +179,11 @@ Result<std::unique_ptr<NativeWindow>> openWindow(const WindowDefinition& d, cons
         gtk_widget_set_size_request(w->content, width, height);
     }
     gtk_window_set_resizable(GTK_WINDOW(window), d.resizable);
-    gtk_container_add(GTK_CONTAINER(window), w->content);
+    // A page may later put a menu bar above the content; the box is there from the start so the
+    // web view never has to be moved to another parent.
+    w->layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(w->layout), w->content, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), w->layout);
 
     gtk_window_set_decorated(GTK_WINDOW(window), d.decorations);
     gtk_window_set_deletable(GTK_WINDOW(window), d.closable);
@@ -218,6 +225,8 @@ void closeWindow(NativeWindow& w) {
     g_signal_handlers_disconnect_by_data(window, &w);
     w.window = nullptr;
     w.content = nullptr;
+    w.layout = nullptr;
+    w.menuBar = nullptr;
     gtk_widget_destroy(window);
 }
 

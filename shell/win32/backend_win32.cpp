@@ -12,6 +12,7 @@
 #include "win32/dpi_win32.h"
 #include "win32/environment_options_win32.h"
 #include "win32/missing_engine_dialog_win32.h"
+#include "win32/tray_win32.h"
 #include "win32/webview2_loader.h"
 #include "win32/webview_win32.h"
 #include "win32/wide_text.h"
@@ -87,6 +88,7 @@ Win32Backend::Win32Backend(bool engineAvailable) : engineAvailable_(engineAvaila
 }
 
 Win32Backend::~Win32Backend() {
+    trays_.reset();
     webviews_.clear();
     windows_.clear();
     if (messageWindow_) {

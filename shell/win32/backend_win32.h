@@ -17,6 +17,7 @@
 namespace porthole::win32 {
 
 class WebView;
+class TrayIcons;
 
 class Win32Backend final : public Backend {
 public:
@@ -51,6 +52,15 @@ public:
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
+    // Desktop parts (image_decoder_win32.cpp, menus_win32.cpp, tray_win32.cpp).
+    Result<RgbaImage> decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const override;
+    Result<void> setWindowMenu(const std::string& windowLabel, const NativeMenu* menu, DesktopEventSink& sink) override;
+    Result<void> popupMenu(const std::string& windowLabel, const NativeMenu& menu, std::optional<PhysicalPosition> at,
+                           DesktopEventSink& sink) override;
+    Result<void> showTrayIcon(const NativeTray& tray, DesktopEventSink& sink) override;
+    void removeTrayIcon(const std::string& trayId) override;
+    Result<void> runItemAction(const std::string& windowLabel, ItemAction action) override;
+
     // Runs the queued tasks; called on the main thread when the task message arrives.
     void runPostedTasks();
     // Runs a delayed task whose timer went off.
@@ -70,6 +80,7 @@ private:
     UINT_PTR nextTimer_ = 1;
     std::map<std::string, std::shared_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<WebView>> webviews_;
+    std::unique_ptr<TrayIcons> trays_;
 };
 
 }  // namespace porthole::win32

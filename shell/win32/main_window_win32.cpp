@@ -5,6 +5,7 @@
 
 #include "core/names.h"
 #include "win32/dpi_win32.h"
+#include "win32/menus_win32.h"
 #include "win32/title_bar_theme_win32.h"
 #include "win32/wide_text.h"
 #include "win32/window_icon_win32.h"
@@ -75,6 +76,16 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
         window->sink->windowMoved(window->label, {outer.left, outer.top});
         break;
     }
+    case WM_COMMAND:
+        // A choice from the menu bar (not an accelerator, not a control).
+        if (HIWORD(wParam) == 0 && lParam == 0 && window->menuBar && window->menuSink) {
+            auto it = window->menuBar->commands.find(LOWORD(wParam));
+            if (it != window->menuBar->commands.end()) {
+                window->menuSink->menuItemActivated(it->second);
+                return 0;
+            }
+        }
+        break;
     case WM_CLOSE:
         // The core decides; it destroys the window through the backend when nobody vetoes.
         window->sink->windowCloseRequested(window->label);
@@ -119,6 +130,7 @@ Result<void> registerWindowClass(const std::wstring& name) {
 NativeWindow::~NativeWindow() {
     if (handle) {
         destroyedByCore = true;
+        SetMenu(handle, nullptr);  // the bar is destroyed with menuBar, not with the window
         DestroyWindow(handle);
     }
     if (smallIcon) DestroyIcon(smallIcon);

@@ -11,6 +11,8 @@
 
 namespace porthole::win32 {
 
+struct BuiltMenu;
+
 struct NativeWindow {
     std::string label;
     HWND handle = nullptr;
@@ -26,6 +28,9 @@ struct NativeWindow {
     DWORD styleBeforeFullscreen = 0;
     // Set while the core destroys the window: the core already knows, so no destroyed report.
     bool destroyedByCore = false;
+    // The menu bar a page set, and where its choices go.
+    std::unique_ptr<BuiltMenu> menuBar;
+    DesktopEventSink* menuSink = nullptr;
 
     ~NativeWindow();
 };

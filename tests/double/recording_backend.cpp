@@ -171,4 +171,54 @@ WindowEventSink& RecordingBackend::windowSink(const std::string& label) { return
 
 WebViewEventSink& RecordingBackend::webviewSink(const std::string& label) { return *webviews_.at(label).sink; }
 
+Result<RgbaImage> RecordingBackend::decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const {
+    calls_.push_back(std::string("decodeImage ") + (format == ImageFormat::Png ? "png" : "ico"));
+    if (!imageDecoder_) return Backend::decodeImage(format, bytes);
+    return imageDecoder_(format, bytes);
+}
+
+Result<void> RecordingBackend::setWindowMenu(const std::string& windowLabel, const NativeMenu* menu,
+                                             DesktopEventSink& sink) {
+    calls_.push_back("setWindowMenu " + windowLabel);
+    if (!windows_.count(windowLabel)) return fail("no native window " + windowLabel);
+    desktopSink_ = &sink;
+    if (menu) windowMenus_.insert_or_assign(windowLabel, *menu);
+    else windowMenus_.erase(windowLabel);
+    return {};
+}
+
+Result<void> RecordingBackend::popupMenu(const std::string& windowLabel, const NativeMenu& menu,
+                                         std::optional<PhysicalPosition> at, DesktopEventSink& sink) {
+    calls_.push_back("popupMenu " + windowLabel);
+    desktopSink_ = &sink;
+    popups_.push_back(Popup{windowLabel, menu, at});
+    return {};
+}
+
+Result<void> RecordingBackend::showTrayIcon(const NativeTray& tray, DesktopEventSink& sink) {
+    calls_.push_back("showTrayIcon " + tray.id);
+    if (trayFailure_) return fail(*trayFailure_);
+    desktopSink_ = &sink;
+    trayIcons_.insert_or_assign(tray.id, tray);
+    return {};
+}
+
+void RecordingBackend::removeTrayIcon(const std::string& trayId) {
+    calls_.push_back("removeTrayIcon " + trayId);
+    trayIcons_.erase(trayId);
+}
+
+Result<void> RecordingBackend::runItemAction(const std::string& windowLabel, ItemAction action) {
+    calls_.push_back("runItemAction " + windowLabel + " " + std::to_string(static_cast<int>(action)));
+    return {};
+}
+
+void RecordingBackend::activateMenuItem(std::uint32_t handle) {
+    if (desktopSink_) desktopSink_->menuItemActivated(handle);
+}
+
+void RecordingBackend::clickTrayIcon(const std::string& trayId, TrayEvent event) {
+    if (desktopSink_) desktopSink_->trayEvent(trayId, event);
+}
+
 }  // namespace porthole::testing

@@ -54,6 +54,13 @@ public:
     void navigate(const std::string& webviewLabel, const std::string& url) override;
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
+    Result<RgbaImage> decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const override;
+    Result<void> setWindowMenu(const std::string& windowLabel, const NativeMenu* menu, DesktopEventSink& sink) override;
+    Result<void> popupMenu(const std::string& windowLabel, const NativeMenu& menu, std::optional<PhysicalPosition> at,
+                           DesktopEventSink& sink) override;
+    Result<void> showTrayIcon(const NativeTray& tray, DesktopEventSink& sink) override;
+    void removeTrayIcon(const std::string& trayId) override;
+    Result<void> runItemAction(const std::string& windowLabel, ItemAction action) override;
 
     // Test controls.
     void setOsName(std::string name) { osName_ = std::move(name); }
@@ -70,6 +77,12 @@ public:
     void whileCreatingWebView(std::function<void()> step) { whileCreatingWebView_ = std::move(step); }
     // When set, the loop asks every window to close once it is idle, like a user would.
     void closeWindowsWhenIdle(bool enabled) { closeWhenIdle_ = enabled; }
+    // Stands in for the platform's image decoder (PNG and ICO); without one, decoding fails
+    // like on a platform that has none.
+    using ImageDecoder = std::function<Result<RgbaImage>(ImageFormat, const std::vector<std::uint8_t>&)>;
+    void setImageDecoder(ImageDecoder decoder) { imageDecoder_ = std::move(decoder); }
+    // Tray icons fail with this message until it is cleared with nothing.
+    void failTrayIcons(std::optional<std::string> message) { trayFailure_ = std::move(message); }
     // Runs queued tasks (what the event loop would do between platform events).
     void drain();
     // Moves the loop's clock on: every delayed task that falls due runs, in the order of its due
@@ -92,6 +105,19 @@ public:
     const WebViewEntry& webview(const std::string& label) const { return webviews_.at(label); }
     std::optional<int> exitCode() const { return exitCode_; }
 
+    // Menus and tray icons as the platform would show them, and the user acting on them.
+    const std::map<std::string, NativeMenu>& windowMenus() const { return windowMenus_; }
+    struct Popup {
+        std::string windowLabel;
+        NativeMenu menu;
+        std::optional<PhysicalPosition> at;
+    };
+    const std::vector<Popup>& popups() const { return popups_; }
+    const std::map<std::string, NativeTray>& trayIcons() const { return trayIcons_; }
+    // Clicks the item with this handle (in any menu shown) or the tray icon.
+    void activateMenuItem(std::uint32_t handle);
+    void clickTrayIcon(const std::string& trayId, TrayEvent event);
+
 private:
     std::string osName_ = "linux";
     double scaleFactor_ = 1.0;
@@ -103,8 +129,14 @@ private:
     std::function<void()> whileCreatingWebView_;
     std::map<std::string, WindowEntry> windows_;
     std::map<std::string, WebViewEntry> webviews_;
-    std::vector<std::string> calls_;
+    mutable std::vector<std::string> calls_;
     std::optional<int> exitCode_;
+    ImageDecoder imageDecoder_;
+    std::optional<std::string> trayFailure_;
+    std::map<std::string, NativeMenu> windowMenus_;
+    std::vector<Popup> popups_;
+    std::map<std::string, NativeTray> trayIcons_;
+    DesktopEventSink* desktopSink_ = nullptr;
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
     struct DelayedTask {

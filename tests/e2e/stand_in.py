@@ -17,7 +17,9 @@ PAGES = Path(__file__).resolve().parent / "pages"
 class StandIn:
     """Listens on 127.0.0.1:port; port 0 lets the system choose one, read back from .port."""
 
-    def __init__(self, port):
+    def __init__(self, port, home_page="remote.html"):
+        # Named gates a page may poll (GET /gate?name=...) to wait for the test.
+        self.gates = set()
         self.reports = {}
         self.hits = []
         self.proceed = threading.Event()
@@ -41,11 +43,14 @@ class StandIn:
                 url = urllib.parse.urlsplit(self.path)
                 stand_in._hit(url.path)
                 if url.path == "/":
-                    self._send(200, (PAGES / "remote.html").read_bytes())
+                    self._send(200, (PAGES / home_page).read_bytes())
                 elif url.path == "/report-local":
                     data = urllib.parse.parse_qs(url.query).get("data", ["null"])[0]
                     stand_in._report("local", json.loads(data))
                     self._send(200, (PAGES / "after_local.html").read_bytes())
+                elif url.path == "/gate":
+                    name = urllib.parse.parse_qs(url.query).get("name", [""])[0]
+                    self._send(200, json.dumps({"open": name in stand_in.gates}).encode(), "application/json")
                 elif url.path == "/proceed":
                     body = json.dumps({"go": stand_in.proceed.is_set()}).encode()
                     self._send(200, body, "application/json")
@@ -83,6 +88,10 @@ class StandIn:
         with self._changed:
             self.reports[name] = value
             self._changed.notify_all()
+
+    def open_gate(self, name):
+        with self._changed:
+            self.gates.add(name)
 
     def wait_for(self, name, timeout):
         with self._changed:

@@ -174,12 +174,12 @@ TEST_F(BuiltinCommands, Webviews) {
     EXPECT_FALSE(harness.backend.webview("main").setup.devtools);
 }
 
-TEST_F(BuiltinCommands, ResourcesAndPluginsThisShellDoesNotOffer) {
+TEST_F(BuiltinCommands, UnknownResourcesAndDesktopPartsTheBackendLacks) {
     EXPECT_EQ(refused("plugin:resources|close", {{"rid", 3}}), "resource id 3 not found");
-    EXPECT_EQ(refused("plugin:menu|new"), "Command plugin:menu|new is not supported by this shell: it has no menu plugin");
-    EXPECT_EQ(refused("plugin:tray|set_title"),
-              "Command plugin:tray|set_title is not supported by this shell: it has no tray plugin");
-    EXPECT_EQ(refused("plugin:image|size"), "Command plugin:image|size is not supported by this shell: it has no image plugin");
+    // The recording backend has no image decoder unless a test gives it one.
+    EXPECT_EQ(refused("plugin:image|from_bytes", {{"bytes", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                                              'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1}}}),
+              "decoding images is not supported on this platform");
 }
 
 TEST_F(BuiltinCommands, PathCommandsFollowTheBackendsSystem) {

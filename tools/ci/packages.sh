@@ -5,7 +5,7 @@ MELUDORA_PACKAGES=(
   cmake ninja-build g++ pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libbrotli-dev brotli
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libayatana-appindicator3-1 libglib2.0-bin dbus-daemon
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
   msitools wixl python3 python3-pefile dpkg-dev nodejs binutils-mingw-w64-x86-64

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app/desktop_types.h"
 #include "core/app/navigation_failure.h"
 #include "core/app/types.h"
 #include "core/app/webview_setup.h"
@@ -133,6 +134,24 @@ public:
     virtual void navigate(const std::string& webviewLabel, const std::string& url) = 0;
     virtual void evaluateScript(const std::string& webviewLabel, const std::string& script) = 0;
     virtual void setColorScheme(const std::string& webviewLabel, Theme theme) = 0;
+
+    // Desktop parts. A backend without one of them keeps the default, which answers that it is
+    // not supported on this platform.
+
+    // Decodes one PNG or ICO image (an ICO gives its largest picture). The core has already
+    // checked the declared dimensions against its limits.
+    virtual Result<RgbaImage> decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const;
+    // Shows `menu` as the window's menu bar (nothing removes it) while keeping the client area's
+    // size; activations go to `sink`.
+    virtual Result<void> setWindowMenu(const std::string& windowLabel, const NativeMenu* menu, DesktopEventSink& sink);
+    // Pops `menu` up over the window, at a position of the client area or under the pointer.
+    virtual Result<void> popupMenu(const std::string& windowLabel, const NativeMenu& menu,
+                                   std::optional<PhysicalPosition> at, DesktopEventSink& sink);
+    // Creates the tray icon with this id, or brings the existing one up to date.
+    virtual Result<void> showTrayIcon(const NativeTray& tray, DesktopEventSink& sink);
+    virtual void removeTrayIcon(const std::string& trayId);
+    // Runs an editing command (copy, paste...) or a window action of a predefined menu item.
+    virtual Result<void> runItemAction(const std::string& windowLabel, ItemAction action);
 };
 
 }  // namespace porthole

@@ -23,8 +23,10 @@ struct Bridge::State {
           mainThread(std::this_thread::get_id()),
           events([this](const std::string& webview, const std::string& script) { evaluate(webview, script); }),
           channels([this](const std::string& webview, const std::string& script) { evaluate(webview, script); }),
+          desktop(s, channels),
           dispatcher(s.invokeKey(), s.context().permissions, channels) {
-        for (auto& plugin : commands::builtinPlugins(s, events)) dispatcher.addPlugin(std::move(plugin));
+        for (auto& plugin : commands::builtinPlugins(s, {events, resources, desktop}))
+            dispatcher.addPlugin(std::move(plugin));
     }
 
     // Scripts are evaluated on the main thread; a command answering from elsewhere is queued there.
@@ -106,6 +108,8 @@ struct Bridge::State {
     std::thread::id mainThread;
     EventSystem events;
     Channels channels;
+    commands::ResourceTable resources;
+    commands::DesktopState desktop;
     Dispatcher dispatcher;
 };
 
@@ -177,6 +181,8 @@ bool Bridge::windowHasListener(const std::string& windowLabel, std::string_view 
 void Bridge::webviewDestroyed(const std::string& webviewLabel) {
     state_->events.forgetWebview(webviewLabel);
     state_->channels.forgetWebview(webviewLabel);
+    // The page's images, menus and tray icons go with its document.
+    state_->resources.forgetWebview(webviewLabel);
 }
 
 void Bridge::documentStarted(const std::string& webviewLabel) { webviewDestroyed(webviewLabel); }

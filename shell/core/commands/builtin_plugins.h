@@ -1,12 +1,14 @@
-// The plugins this shell registers: app, event, path, resources, webview and window, plus menu,
-// tray and image, which the permission table knows but this shell does not offer.
+// The plugins this shell registers: app, event, image, menu, path, resources, tray, webview and
+// window.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "core/bridge/events.h"
+#include "core/commands/desktop_state.h"
 #include "core/commands/plugin.h"
+#include "core/commands/resource_table.h"
 
 namespace porthole {
 class Shell;
@@ -14,6 +16,13 @@ class Shell;
 
 namespace porthole::commands {
 
-std::vector<std::unique_ptr<Plugin>> builtinPlugins(Shell& shell, bridge::EventSystem& events);
+// What the plugins share with the bridge; it outlives the plugins.
+struct PluginServices {
+    bridge::EventSystem& events;
+    ResourceTable& resources;
+    DesktopState& desktop;
+};
+
+std::vector<std::unique_ptr<Plugin>> builtinPlugins(Shell& shell, PluginServices services);
 
 }  // namespace porthole::commands

@@ -8,7 +8,9 @@ std::optional<CommandResult> ResourcesPlugin::runNow(const CommandCall& call) {
     if (call.command != "close") return std::nullopt;
     auto rid = idArgument(call, "rid");
     if (!rid) return CommandResult(rid.error());
-    return CommandResult(fail("resource id " + std::to_string(*rid) + " not found"));
+    auto closed = resources_.close(call.webviewLabel, *rid);
+    if (!closed) return CommandResult(closed.error());
+    return nlohmann::json(nullptr);
 }
 
 }  // namespace porthole::commands

@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""End to end in the real engine: images, the window menu, a popup and a tray icon driven by the
+local page through the global API, with the native results inspected from outside (X tools for the
+window and its menus, the session bus for the tray icon, which a stand-in status-notifier host
+accepts). The service's page, on the loopback stand-in, is refused every one of these commands.
+"""
+
+import argparse
+import base64
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import e2e_test  # noqa: E402
+from e2e_test import check, find_window, run, start_display, wait_until  # noqa: E402
+from stand_in import StandIn  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+SOURCE = HERE.parent.parent
+
+# A 3 x 2 picture, row by row: red, green, blue / white, black, half-transparent grey.
+PNG_PIXELS = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+              255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128]
+
+
+def png_bytes(width, height, rgba):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def ico_largest(path):
+    data = path.read_bytes()
+    count = struct.unpack_from("<H", data, 4)[0]
+    sizes = []
+    for i in range(count):
+        width, height = data[6 + 16 * i], data[7 + 16 * i]
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        if data[offset:offset + 8] == b"\x89PNG\r\n\x1a\n":
+            width, height = struct.unpack_from(">II", data, offset + 16)
+        sizes.append((width or 256, height or 256))
+    return max(sizes)
+
+
+def png_size(path):
+    data = Path(path).read_bytes()
+    return struct.unpack_from(">II", data, 16) if data[:8] == b"\x89PNG\r\n\x1a\n" else None
+
+
+def window_size(window):
+    info = run("xwininfo", "-id", window).stdout
+    width = re.search(r"Width: (\d+)", info)
+    height = re.search(r"Height: (\d+)", info)
+    return (int(width.group(1)), int(height.group(1))) if width and height else None
+
+
+def colours(image, geometry):
+    out = run("convert", str(image), "-crop", geometry, "+repage", "-format", "%k", "info:").stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def item_properties(bus_env, name, path):
+    result = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path, "--method",
+                             "org.freedesktop.DBus.Properties.GetAll", "org.kde.StatusNotifierItem"],
+                            capture_output=True, text=True, timeout=10, env=bus_env)
+    return result.stdout if result.returncode == 0 else None
+
+
+def prop(properties, key):
+    found = re.search(r"'" + key + r"': <(?:objectpath )?'([^']*)'>", properties or "")
+    return found.group(1) if found else None
+
+
+def click(window, x, y):
+    run("xdotool", "mousemove", "--window", window, str(x), str(y))
+    run("xdotool", "click", "1")
+
+
+def scenario(args, stand_in, window, bus_env, watcher_lines, artefacts):
+    size = window_size(window)
+    check("client size is 444 x 768 before any menu", size == (444, 768), str(size))
+
+    remote = stand_in.wait_for("remote", 90)
+    check("the service's page reported", remote is not None, "no report")
+    if remote:
+        for key, command in (("imageNew", "image|new"), ("imageFromPath", "image|from_path"), ("menuNew", "menu|new"),
+                             ("menuPopup", "menu|popup"), ("trayNew", "tray|new"),
+                             ("resourcesClose", "resources|close")):
+            expected = {"error": f"Command plugin:{command} not allowed by ACL"}
+            check(f"remote page refused plugin:{command}", remote[key] == expected, remote[key])
+        check("remote page's global API menu refused", remote["api"] == "Command plugin:menu|new not allowed by ACL",
+              remote["api"])
+
+    local = stand_in.wait_for("menu-set", 90) or stand_in.reports.get("failure")
+    check("the local page built its menu", local is not None and "failure" not in local, local)
+    if not local or "failure" in local:
+        return
+    check("raw image size", local["rawSize"] == {"width": 2, "height": 1}, local["rawSize"])
+    check("raw image pixels come back", local["rawRgba"] == [255, 0, 0, 255, 0, 0, 255, 128], local["rawRgba"])
+    check("PNG decoded to its size", local["pngSize"] == {"width": 3, "height": 2}, local["pngSize"])
+    check("PNG decoded to its RGBA pixels", local["pngRgba"] == PNG_PIXELS, local["pngRgba"])
+    ico = ico_largest(SOURCE / "icons" / "icon.ico")
+    check("ICO file decoded to its largest picture", local["icoSize"] == {"width": ico[0], "height": ico[1]},
+          (local["icoSize"], ico))
+    check("bytes that are no image are refused", local["badBytes"] ==
+          {"error": "unsupported image format: only PNG and ICO images are accepted"}, local["badBytes"])
+    check("RGBA of the wrong length is refused", local["badLength"] ==
+          {"error": "RGBA data has 3 bytes, but a 1x1 image needs 4"}, local["badLength"])
+    check("a missing file is refused", local["missingPath"] ==
+          {"error": "image file not found: /nonexistent/icon.png"}, local["missingPath"])
+    check("a closed image id is unknown", re.fullmatch(r"resource id \d+ not found",
+                                                       local["closedImage"].get("error", "")), local["closedImage"])
+    check("first window menu has no predecessor", local["previousMenu"] is None, local["previousMenu"])
+    check("submenu items", local["items"] == [["open", "MenuItem"], ["sound", "Check"]], local["items"])
+    check("check item starts checked", local["soundChecked"] is True, local["soundChecked"])
+    check("the page keeps a 444 x 768 viewport under the menu bar", local["viewport"] == [444, 768],
+          local["viewport"])
+
+    grown = wait_until(lambda: (lambda s: s if s and s[1] > 768 else None)(window_size(window)), 20)
+    check("the window grows by the menu bar and keeps its width", grown is not None and grown[0] == 444, grown)
+    bar = (grown[1] - 768) if grown else 0
+    screenshot = artefacts / "desktop-menu.png"
+    run("import", "-window", window, str(screenshot))
+    check(f"menu bar drawn in the screenshot ({screenshot})",
+          bar > 0 and colours(screenshot, f"444x{bar}+0+0") > 2, (bar, colours(screenshot, f"444x{max(bar, 1)}+0+0")))
+
+    # File > Open, with the pointer, as a user would. The dropdown has no name to wait for: the
+    # page's report of the activation is the condition, and a missed click is tried again.
+    run("xdotool", "windowfocus", window)
+    stand_in.open_gate("menu-clicked")
+    activated = None
+    for _ in range(3):
+        click(window, 20, bar // 2)
+        click(window, 40, bar + 14)
+        activated = stand_in.wait_for("popup-shown", 6)
+        if activated:
+            break
+        run("xdotool", "key", "Escape")
+    check("activating File > Open reaches the page", activated is not None and activated.get("activated") == ["open"],
+          activated and activated.get("activated"))
+    if not activated:
+        return
+    check("the popup was shown", activated["popup"] == {"ok": None}, activated["popup"])
+    # The popup sits at (40, 50) of the web view; its first item right there.
+    stand_in.open_gate("popup-clicked")
+    popped = None
+    for _ in range(3):
+        click(window, 40 + 20, bar + 50 + 10)
+        popped = stand_in.wait_for("tray-created", 6)
+        if popped:
+            break
+    check("the popup's item reaches the page", popped is not None and popped.get("popped") == ["popped"],
+          popped and popped.get("popped"))
+    if not popped:
+        return
+
+    check("tray icon created with its id", popped["trayId"] == "e2e-tray" and popped["trayById"], popped)
+    registration = wait_until(lambda: next((l for l in watcher_lines if l.startswith("item ")), None), 20)
+    check("the tray icon registered with the status-notifier host", registration is not None, watcher_lines)
+    if not registration:
+        return
+    _, name, path = registration.split()
+    properties = item_properties(bus_env, name, path)
+    check("tray item title", prop(properties, "Title") == "First", properties)
+    check("tray item is active", prop(properties, "Status") == "Active", properties)
+    check("tray item tooltip as the icon's description", prop(properties, "IconAccessibleDesc") == "First tip",
+          properties)
+    icon_file = Path(prop(properties, "IconThemePath") or "/") / ((prop(properties, "IconName") or "") + ".png")
+    check("tray icon picture written as the page's image", icon_file.is_file() and png_size(icon_file) == (3, 2),
+          str(icon_file))
+    menu_path = prop(properties, "Menu")
+    # "--" ends gdbus's options: the depth -1 (the whole tree) is an argument.
+    layout = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", menu_path or "/",
+                             "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"],
+                            capture_output=True, text=True, timeout=10, env=bus_env)
+    check("tray menu carries the page's menu", "'File'" in layout.stdout and "'Open'" in layout.stdout,
+          (layout.stdout[:300], layout.stderr[:300]))
+
+    stand_in.open_gate("tray-checked")
+    updated = stand_in.wait_for("tray-updated", 20)
+    check("the page updated its tray icon", updated is not None, "no report")
+    properties = wait_until(lambda: (lambda p: p if prop(p, "Title") == "Second" else None)(
+        item_properties(bus_env, name, path)), 10)
+    check("tray item title updated", properties is not None, item_properties(bus_env, name, path))
+    check("tray item description updated", prop(properties, "IconAccessibleDesc") == "Second tip", properties)
+    new_icon = Path(prop(properties, "IconThemePath") or "/") / ((prop(properties, "IconName") or "") + ".png")
+    check("tray icon picture replaced", new_icon.is_file() and png_size(new_icon) == ico and not icon_file.exists(),
+          (str(new_icon), png_size(new_icon) if new_icon.is_file() else None))
+
+    stand_in.open_gate("tray-update-checked")
+    removed = stand_in.wait_for("tray-removed", 20)
+    check("the page removed its tray icon", removed is not None and removed["trayAfterRemove"] is None, removed)
+    gone = wait_until(lambda: item_properties(bus_env, name, path) is None, 10)
+    check("the tray item left the bus", gone is not None, item_properties(bus_env, name, path))
+    check("its picture file is gone", not new_icon.exists(), str(new_icon))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--status-watcher", required=True)
+    parser.add_argument("--address-variable", required=True)
+    parser.add_argument("--artefacts", required=True)
+    args = parser.parse_args()
+
+    artefacts = Path(args.artefacts)
+    artefacts.mkdir(parents=True, exist_ok=True)
+    display_server = start_display()
+    home = Path(tempfile.mkdtemp(prefix="meludora-desktop-e2e-"))
+    # Port 0: the system picks a free one, so runs side by side do not collide.
+    stand_in = StandIn(0, "desktop_remote.html")
+    port = stand_in.port
+    probe = home / "probe.js"
+    probe.write_text((HERE / "desktop_probe.js").read_text()
+                     .replace("@PORT@", str(port))
+                     .replace("@PNG_BASE64@", base64.b64encode(png_bytes(3, 2, PNG_PIXELS)).decode())
+                     .replace("@ICO_PATH@", str(SOURCE / "icons" / "icon.ico")))
+
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           text=True)
+    address = bus.stdout.readline().strip()
+    env = dict(os.environ)
+    env.update({
+        "HOME": str(home),
+        "XDG_DATA_HOME": str(home / "data"),
+        "XDG_CACHE_HOME": str(home / "cache"),
+        "XDG_CONFIG_HOME": str(home / "config"),
+        "MELUDORA_E2E_PROBE": str(probe),
+        "NO_AT_BRIDGE": "1",
+        "DBUS_SESSION_BUS_ADDRESS": address,
+        args.address_variable: f"http://127.0.0.1:{port}/",
+    })
+    watcher = subprocess.Popen([args.status_watcher], env=env, stdout=subprocess.PIPE, text=True)
+    watcher_lines = []
+    ready = watcher.stdout.readline().strip()
+    check("the status-notifier host stand-in is up", ready == "ready", ready)
+
+    def read_watcher():
+        for line in watcher.stdout:
+            watcher_lines.append(line.strip())
+    import threading
+    threading.Thread(target=read_watcher, daemon=True).start()
+
+    stand_in.start()
+    log = open(artefacts / "desktop-program.log", "w")
+    program = subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        window = find_window(program, 60)
+        check("the window appears", window is not None, "no window")
+        if window is not None:
+            scenario(args, stand_in, window, env, watcher_lines, artefacts)
+            run(args.close_window, window)
+            try:
+                status = program.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                status = None
+            check("closing the window ends the process with status 0", status == 0, status)
+    finally:
+        for process in (program, watcher, bus):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        log.close()
+        stand_in.stop()
+        if display_server:
+            display_server.kill()
+        shutil.rmtree(home, ignore_errors=True)
+    print(f"program log: {artefacts / 'desktop-program.log'}")
+
+
+if __name__ == "__main__":
+    main()
+    if e2e_test.failures:
+        print(f"{len(e2e_test.failures)} check(s) failed")
+        sys.exit(1)
+    print("all checks passed")
