@@ -365,7 +365,11 @@ def main():
     if len(commands) != 160:
         print("FAIL: the catalogue holds %d commands, expected 160" % len(commands), file=sys.stderr)
         return 1
-    prefix = WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-")
+    try:
+        prefix = WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-")
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
     try:
         run_main(prefix, args, commands)
         run_closed_during_creation(prefix, args)

@@ -38,15 +38,25 @@ class WinePrefix:
         self.work = tempfile.mkdtemp(prefix=prefix_name)
         self.env = dict(os.environ, WINEPREFIX=os.path.join(self.work, "prefix"),
                         PATH=os.environ.get("PATH", "") + ":/usr/lib/wine")
-        subprocess.run([wine_run, "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=240)
+        try:
+            self._make(wine_run, engine)
+        except BaseException:
+            # A prefix half made is removed too, its wineserver stopped.
+            self.close()
+            raise
+        self.runs = 0
+
+    def _make(self, wine_run, engine):
+        made = subprocess.run([wine_run, "cmd", "/c", "exit"], env=self.env, capture_output=True, text=True,
+                              timeout=240)
+        if made.returncode != 0:
+            raise Failure("could not make the private wine prefix: " + made.stdout + made.stderr)
         runtime = os.path.join(self.env["WINEPREFIX"], "drive_c", "runtime", RUNTIME_VERSION, "EBWebView", "x64")
         os.makedirs(runtime)
         shutil.copy(engine, os.path.join(runtime, "EmbeddedBrowserWebView.dll"))
         subprocess.run([wine_run, "reg", "add", STABLE_CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ",
                         "/d", "C:\\runtime\\" + RUNTIME_VERSION, "/f", "/reg:32"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        self.runs = 0
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
