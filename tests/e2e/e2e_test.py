@@ -15,6 +15,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import processes  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
 TITLE = "MELUDORA - Raspe e Ganhe PIX na hora!"
@@ -27,6 +28,16 @@ def check(name, condition, detail=""):
     print(("ok   " if condition else "FAIL ") + name + ("" if condition else f"  ({detail})"), flush=True)
     if not condition:
         failures.append(name)
+
+
+def wait_until(condition, timeout, interval=0.1):
+    """Polls `condition` until it holds (True) or `timeout` seconds pass (False)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return bool(condition())
 
 
 def run(*args):
@@ -183,6 +194,8 @@ def main():
             check("app name", local["name"] == {"ok": "MELUDORA"}, local["name"])
             check("app identifier", local["identifier"] == {"ok": "com.meludora.app"}, local["identifier"])
             check("starter form found", local["formFound"], local)
+            check("the starter form's call is answered: Command greet not found",
+                  local.get("greetAnswer") == {"error": "Command greet not found"}, local.get("greetAnswer"))
             check("submitting the starter form leaves greet-msg empty", local["greetMsg"] == "", local["greetMsg"])
 
         time.sleep(1.0)
@@ -198,7 +211,10 @@ def main():
         stand_in.proceed.set()
         closing = stand_in.wait_for("closing", 30)
         check("the page ran window.close()", closing is not None, "no report")
-        time.sleep(2.0)
+        # window.close() destroys the web view, and with it the engine's content process.
+        content_gone = wait_until(lambda: not processes.find(program.pid, "WebKitWebProcess"), 30)
+        check("window.close() ends the web view's content process", content_gone,
+              processes.find(program.pid, "WebKitWebProcess"))
         check("window.close() leaves the program running", program.poll() is None, program.poll())
         check("window.close() keeps the window", run("xwininfo", "-id", window).returncode == 0, "window gone")
         info = run("xwininfo", "-id", window).stdout

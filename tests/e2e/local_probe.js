@@ -15,9 +15,14 @@
     const button = document.querySelector('#greet-form button[type=submit]');
     report.formFound = !!(input && button);
     if (input && button) {
+      // The form's handler leaves the call's rejection unhandled: that is where its answer shows.
+      const answered = new Promise((resolve) => {
+        window.addEventListener('unhandledrejection', (event) => resolve({ error: String(event.reason) }), { once: true });
+        setTimeout(() => resolve({ timedOut: true }), 20000);
+      });
       input.value = 'Maria';
       button.click();
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      report.greetAnswer = await answered;
     }
     const message = document.querySelector('#greet-msg');
     report.greetMsg = message ? message.textContent : null;

@@ -8,6 +8,7 @@ MELUDORA_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
+  bubblewrap xdg-dbus-proxy xsettingsd
   msitools wixl python3 python3-pefile dpkg-dev nodejs binutils-mingw-w64-x86-64
 )
 
