@@ -54,8 +54,10 @@ def wait_until(condition, timeout, interval=0.1):
     return condition()
 
 
-def visible_windows(pattern):
-    return run("xdotool", "search", "--onlyvisible", "--name", pattern).stdout.split()
+def visible_windows(pattern, pid=None):
+    """Visible windows whose name matches `pattern`, of process `pid` when given."""
+    owner = ["--pid", str(pid)] if pid else []
+    return run("xdotool", "search", "--all", "--onlyvisible", *owner, "--name", pattern).stdout.split()
 
 
 class Steps:
@@ -217,19 +219,19 @@ def main():
         command = ["dbus-run-session", "--"] + command
     program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        found = wait_until(lambda: program.poll() is None and visible_windows("^MELUDORA - "), 60)
-        if not check("the window appears", found, "no window"):
+        shell = wait_until(lambda: processes.find(program.pid, Path(args.program).name), 30)
+        shell_pid = shell[0] if shell else None
+        found = wait_until(lambda: program.poll() is None and visible_windows("^MELUDORA - ", shell_pid), 60)
+        if not check("the window appears", shell_pid and found, "no window"):
             return
         window = found[0]
         ready = steps.wait_loaded(1, 90)
         if not check("the home page reported", ready is not None, "no report"):
             return
-        shell = wait_until(lambda: processes.find(program.pid, Path(args.program).name), 10)
-        shell_pid = shell[0] if shell else None
 
         sandbox(program, shell_pid)
         foreign_link(steps, window, received)
-        download(steps, home, downloads)
+        download(steps, home, downloads, shell_pid)
         drops(steps, stand_in, window, args.drag_source, args.port)
         reload_keys(steps, window)
         if oversized(steps, stand_in, shell_pid):
@@ -237,12 +239,20 @@ def main():
     finally:
         desktop.stop()
         if program.poll() is None:
-            windows = visible_windows("^MELUDORA - ")
+            windows = visible_windows("^MELUDORA - ", shell_pid) if shell_pid else []
             if windows:
                 run(args.close_window, windows[0])
             try:
-                program.wait(timeout=30)
+                status = program.wait(timeout=30)
             except subprocess.TimeoutExpired:
+                status = None
+            check("closing the window ends the program with status 0", status == 0, status)
+            for pid in [shell_pid] if shell_pid else []:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            if program.poll() is None:
                 program.kill()
                 program.wait()
         log.close()
@@ -270,7 +280,7 @@ def sandbox_unavailable(program, env, home, artefacts):
     with open(artefacts / "program-unsandboxed.log", "w") as log:
         program_run = subprocess.Popen([program], env=opted, stdout=log, stderr=subprocess.STDOUT)
         try:
-            found = wait_until(lambda: program_run.poll() is None and visible_windows("^MELUDORA - "), 60)
+            found = wait_until(lambda: program_run.poll() is None and visible_windows("^MELUDORA - ", program_run.pid), 60)
             check("the opt-out variable lets it run without the sandbox", found, program_run.poll())
             web = wait_until(lambda: processes.find(program_run.pid, "WebKitWebProcess"), 30)
             check("unsandboxed, the content process shares the shell's namespaces",
@@ -324,25 +334,25 @@ def files_named(root, part):
     return [str(p) for p in Path(root).rglob("*") if part in p.name]
 
 
-def answer_dialog(key):
-    dialog = wait_until(lambda: visible_windows(f"^{DIALOG_TITLE}$"), 30)
+def answer_dialog(key, shell_pid):
+    dialog = wait_until(lambda: visible_windows(f"^{DIALOG_TITLE}$", shell_pid), 30)
     if not dialog:
         return False
     run("xdotool", "windowfocus", "--sync", dialog[0])
     run("xdotool", "key", "--clearmodifiers", key)
-    return wait_until(lambda: not visible_windows(f"^{DIALOG_TITLE}$"), 30)
+    return wait_until(lambda: not visible_windows(f"^{DIALOG_TITLE}$", shell_pid), 30)
 
 
-def download(steps, home, downloads):
+def download(steps, home, downloads, shell_pid):
     before = steps.run("where")
     steps.run("goto", "/download/surprise")
-    check("an attachment opens the save dialog; Escape closes it", answer_dialog("Escape"), "no dialog or still open")
+    check("an attachment opens the save dialog; Escape closes it", answer_dialog("Escape", shell_pid), "no dialog or still open")
     check("a cancelled download writes no file", not files_named(home, "surprise"), files_named(home, "surprise"))
     after = steps.run("where")
     check("the page stays where it was during a download", after and after["href"] == before["href"], after)
 
     steps.run("goto", "/download/surprise")
-    check("the save dialog comes again; Enter saves", answer_dialog("Return"), "no dialog or still open")
+    check("the save dialog comes again; Enter saves", answer_dialog("Return", shell_pid), "no dialog or still open")
     saved = downloads / "surprise.desktop"
     done = wait_until(lambda: saved.exists() and saved.read_bytes() == SURPRISE, 30)
     check("the file is saved in the download folder under its plain name", done, files_named(home, "surprise"))
@@ -380,7 +390,7 @@ def drops(steps, stand_in, window, drag_source, port):
                 lines.append(line.strip())
         threading.Thread(target=listen, daemon=True).start()
         try:
-            found = wait_until(lambda: visible_windows("^drag source$"), 20)
+            found = wait_until(lambda: visible_windows("^drag source$", source.pid), 20)
             if not check(f"the drag source for a {kind} is up", found, "no window"):
                 continue
             drag(found[0], window, 200, 600)  # onto the page's drop area
