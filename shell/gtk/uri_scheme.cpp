@@ -2,6 +2,7 @@
 // first, which may answer at once; otherwise its body is read (bounded by the core's limit) and the
 // whole request is handed on, answered whenever the core's responder is called.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <libsoup/soup.h>
@@ -41,6 +42,17 @@ void finishWithError(WebKitURISchemeRequest* request, const char* message) {
 BodyRead readBody(WebKitURISchemeRequest* request) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream) return {};
+    // A body the engine holds in memory can say its length without being read.
+    std::optional<std::uint64_t> length;
+    if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+        GSeekable* seekable = G_SEEKABLE(stream);
+        const goffset start = g_seekable_tell(seekable);
+        if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+            const goffset end = g_seekable_tell(seekable);
+            if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end >= start)
+                length = static_cast<std::uint64_t>(end - start);
+        }
+    }
     BodyRead body = readRequestBody([stream](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
         GError* error = nullptr;
         gssize read = g_input_stream_read(stream, buffer, capacity, nullptr, &error);
@@ -50,7 +62,7 @@ BodyRead readBody(WebKitURISchemeRequest* request) {
             return fail(message);
         }
         return static_cast<std::size_t>(read);
-    });
+    }, kMaxRequestBodyBytes, length);
     g_object_unref(stream);
     return body;
 }

@@ -230,7 +230,7 @@ def main():
             return
 
         sandbox(program, shell_pid)
-        foreign_link(steps, window, received)
+        foreign_link(steps, window, received, log_path)
         download(steps, home, downloads, shell_pid)
         drops(steps, stand_in, window, args.drag_source, args.port)
         reload_keys(steps, window)
@@ -311,7 +311,7 @@ def click(window, x, y):
     run("xdotool", "click", "1")
 
 
-def foreign_link(steps, window, received):
+def foreign_link(steps, window, received, log_path):
     before = steps.run("where")
     click(window, 200, 100)  # on the mailto: link filling the top of the page
     got = wait_until(lambda: received.exists() and received.read_text(), 30)
@@ -328,6 +328,15 @@ def foreign_link(steps, window, received):
     check("a scripted mailto: navigation keeps the page", after and after["href"] == before["href"], after)
     check("a scripted mailto: navigation is not handed to the desktop", not received.exists(),
           received.exists() and received.read_text())
+
+    # A scheme no application of this desktop opens: the page stays and standard error says so.
+    steps.run("link", "tel:+5511999999999")
+    click(window, 200, 100)
+    said = wait_until(lambda: "no application opens tel: links" in log_path.read_text(), 30)
+    check("a link no application opens is reported on standard error", said, log_path.read_text()[-400:])
+    after = steps.run("where")
+    check("the page stays where it was after a tel: link", after and after["href"] == before["href"]
+          and after["loads"] == before["loads"], after)
 
 
 def files_named(root, part):
@@ -419,6 +428,7 @@ def reload_keys(steps, window):
 
 
 def oversized(steps, stand_in, shell_pid):
+    peak_start = processes.peak_memory_kib(shell_pid)
     refused = steps.run("hugeRefused", BODY_LIMIT + 1, timeout=120)
     check("a remote page's refused call is refused before its body is read (no 413)",
           refused == {"error": "Command plugin:window|title not allowed by ACL"}, refused)
@@ -428,7 +438,8 @@ def oversized(steps, stand_in, shell_pid):
     if not check("the local page reported", local is not None, "no report"):
         return False
     peak_after = processes.peak_memory_kib(shell_pid)
-    print(f"shell memory peak (VmHWM): {peak_before} KiB before the oversized body, {peak_after} KiB after")
+    print(f"shell memory peak (VmHWM): {peak_start} KiB at first, {peak_before} KiB after a refused call with a "
+          f"body over the limit, {peak_after} KiB after a local call with a body over the limit")
     check("a body over the limit is answered 413 Payload Too Large", local["oversized"] == {"error": "Payload Too Large"},
           local["oversized"])
     check("a body under the limit goes through", local["atLimit"] == {"ok": "1.0.0"}, local["atLimit"])

@@ -87,6 +87,22 @@ TEST(RequestBody, AReaderClaimingMoreThanItWasGivenRoomForIsAFailure) {
     EXPECT_TRUE(read.bytes.empty());
 }
 
+TEST(RequestBody, AKnownLengthOverTheLimitIsRefusedUnread) {
+    for (std::uint64_t length : {std::uint64_t{101}, std::uint64_t{1} << 40}) {
+        FakeStream stream{200};
+        BodyRead read = readRequestBody(stream.reader(), 100, length);
+        EXPECT_EQ(read.outcome, BodyRead::Outcome::TooLarge) << length;
+        EXPECT_EQ(stream.delivered, 0u) << length;
+    }
+    // A length within the limit is only a hint: the body read is what counts.
+    FakeStream longer{150};
+    EXPECT_EQ(readRequestBody(longer.reader(), 100, 50).outcome, BodyRead::Outcome::TooLarge);
+    FakeStream exact{100};
+    BodyRead read = readRequestBody(exact.reader(), 100, 100);
+    EXPECT_EQ(read.outcome, BodyRead::Outcome::Complete);
+    EXPECT_EQ(read.bytes.size(), 100u);
+}
+
 TEST(RequestBody, TheProgramLimitIs64MiB) { EXPECT_EQ(kMaxRequestBodyBytes, 64u * 1024 * 1024); }
 
 TEST(RequestBody, TooLargeAndFailedAnswers) {

@@ -7,8 +7,12 @@
 
 namespace porthole {
 
-BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit) {
+BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit, std::optional<std::uint64_t> knownLength) {
     BodyRead result;
+    if (knownLength && *knownLength > limit) {
+        result.outcome = BodyRead::Outcome::TooLarge;
+        return result;
+    }
     std::array<std::uint8_t, 64 * 1024> chunk{};
     for (;;) {
         // Ask for at most one byte past the limit: that byte alone proves the body too long.

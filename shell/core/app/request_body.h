@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ struct BodyRead {
 using BodyChunkReader = std::function<Result<std::size_t>(std::uint8_t* buffer, std::size_t capacity)>;
 
 // Reads chunk by chunk and never holds more than `limit` bytes: one byte past the limit ends the
-// read as TooLarge. A failing read is Failed, never a shorter body passed on as complete.
-BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit = kMaxRequestBodyBytes);
+// read as TooLarge. A failing read is Failed, never a shorter body passed on as complete. When the
+// engine already knows the body's length (`knownLength`), a length over the limit is TooLarge
+// before anything is read.
+BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit = kMaxRequestBodyBytes,
+                         std::optional<std::uint64_t> knownLength = std::nullopt);
 
 // The answer to a body longer than the limit: 413 "Payload Too Large".
 HttpResponse payloadTooLargeResponse();
