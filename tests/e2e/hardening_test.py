@@ -153,7 +153,8 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--address-variable", required=True,
+                        help="the environment variable that gives the test build its service address")
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
     display_server = start_display()
@@ -179,8 +180,11 @@ def main():
     (home / "config" / "mimeapps.list").write_text(
         "[Default Applications]\nx-scheme-handler/mailto=mail-catcher.desktop\n")
 
+    # Port 0: the system picks a free one, so runs side by side do not collide.
+    stand_in = StandIn(0)
+    port = stand_in.port
     probe = home / "probe.js"
-    probe.write_text((HERE / "hardening_probe.js").read_text().replace("@PORT@", str(args.port))
+    probe.write_text((HERE / "hardening_probe.js").read_text().replace("@PORT@", str(port))
                      .replace("@LIMIT@", str(BODY_LIMIT)))
     env = dict(os.environ)
     env.update({
@@ -190,10 +194,10 @@ def main():
         "XDG_CONFIG_HOME": str(home / "config"),
         "MELUDORA_E2E_PROBE": str(probe),
         "NO_AT_BRIDGE": "1",
+        args.address_variable: f"http://127.0.0.1:{port}/",
     })
     env.pop("PORTHOLE_DISABLE_WEB_SANDBOX", None)
 
-    stand_in = StandIn(args.port)
     steps = Steps(stand_in)
 
     def home_page(handler):
@@ -232,7 +236,7 @@ def main():
         sandbox(program, shell_pid)
         foreign_link(steps, window, received, log_path)
         download(steps, home, downloads, shell_pid)
-        drops(steps, stand_in, window, args.drag_source, args.port)
+        drops(steps, stand_in, window, args.drag_source, port)
         reload_keys(steps, window)
         if oversized(steps, stand_in, shell_pid):
             theme(steps, desktop)

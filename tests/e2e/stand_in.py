@@ -15,10 +15,11 @@ PAGES = Path(__file__).resolve().parent / "pages"
 
 
 class StandIn:
+    """Listens on 127.0.0.1:port; port 0 lets the system choose one, read back from .port."""
+
     def __init__(self, port, routes=None):
         """`routes` maps a path to a function taking the request handler; it answers that path
         (any method) in place of the pages below, e.g. with handler.respond(...)."""
-        self.port = port
         self.routes = routes or {}
         self.reports = {}
         self.hits = []
@@ -81,6 +82,7 @@ class StandIn:
                     self._send(404)
 
         self._server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 
     def start(self):
