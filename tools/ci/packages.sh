@@ -34,6 +34,7 @@ MELUDORA_TOOLS=(
   /usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver:wine64 wineboot:wine
   Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xwininfo:x11-utils xdotool:xdotool
   import:imagemagick convert:imagemagick dbus-run-session:dbus-x11
+  bwrap:bubblewrap xdg-dbus-proxy:xdg-dbus-proxy xsettingsd:xsettingsd
   msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
 )
 
