@@ -14,6 +14,7 @@ NavigationTarget navigationTarget(std::string_view url) {
     const std::string scheme = urlScheme(url);
     if (scheme.empty()) return NavigationTarget::Nowhere;
     if (scheme == "http" || scheme == "https" || scheme == names::kLocalScheme) return NavigationTarget::Engine;
+    if (scheme == "about" || scheme == "data" || scheme == "blob") return NavigationTarget::Engine;
     if (scheme == "javascript" || scheme == "file" || scheme == names::kIpcScheme) return NavigationTarget::Nowhere;
     return NavigationTarget::Desktop;
 }

@@ -8,7 +8,9 @@ namespace porthole {
 
 // Where a navigation of the web view to `url` goes.
 enum class NavigationTarget {
-    Engine,   // http, https and the local scheme: the web view loads it
+    // http, https and the local scheme: the web view loads it. So do the engine's own about:, data:
+    // and blob: addresses: the engine does not say which frame navigates, and frames use them.
+    Engine,
     Desktop,  // a scheme the web view cannot show (mailto:, tel:, ...): the desktop's handler, if any
     Nowhere,  // javascript:, file:, the IPC scheme and addresses that do not parse: cancelled
 };
