@@ -55,6 +55,12 @@ inline constexpr std::string_view kShellVersionCommand = "porthole_version";
 // Environment variable that lets web content run without the Linux content sandbox ("1").
 inline constexpr std::string_view kWebSandboxOptOutVariable = "PORTHOLE_DISABLE_WEB_SANDBOX";
 
+// The bundle's page shown in place of the service while it cannot be reached, its query member
+// naming why, and the local address that page opens to ask for another try of the service.
+inline constexpr std::string_view kOfflinePage = "/offline.html";
+inline constexpr std::string_view kOfflineReasonParameter = "reason";
+inline constexpr std::string_view kRetryServicePath = "/retry-service";
+
 // Native names.
 inline constexpr std::string_view kWindowClassName = "PortholeMain";
 inline constexpr std::string_view kWebViewClassName = "PortholeWebView";
