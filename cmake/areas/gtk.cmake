@@ -27,6 +27,18 @@ add_test(NAME e2e_gtk
                  --artefacts ${CMAKE_BINARY_DIR}/e2e)
 set_tests_properties(e2e_gtk PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE)
 
+add_executable(e2e_drag_source ${CMAKE_SOURCE_DIR}/tests/e2e/drag_source.c)
+target_link_libraries(e2e_drag_source PRIVATE PkgConfig::GTK)
+
+# What a page may and may not make the program do: downloads, foreign links, the content sandbox,
+# reload keys, oversized bodies and frames.
+add_test(NAME e2e_hardening
+         COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/hardening_test.py
+                 --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
+                 --drag-source $<TARGET_FILE:e2e_drag_source>
+                 --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
+set_tests_properties(e2e_hardening PROPERTIES LABELS e2e TIMEOUT 400 RUN_SERIAL TRUE)
+
 # Whole-process benchmarks against a minimal GTK + WebKitGTK reference program.
 if(MELUDORA_BUILD_BENCH)
   add_executable(reference_webview ${CMAKE_SOURCE_DIR}/bench/reference/reference_webview.c)

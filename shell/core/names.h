@@ -39,6 +39,11 @@ inline constexpr std::string_view kDragRegionAttribute = "data-porthole-drag-reg
 inline constexpr std::string_view kEventPrefix = "porthole";
 // Name of the engine's script message handler on Linux (window.webkit.messageHandlers.<name>).
 inline constexpr std::string_view kMessageHandler = "porthole";
+// On Linux that handler lives in a script world of its own, out of the pages' reach; pages post
+// their messages to their own window under this member and the world's relay passes them on with
+// the address of the frame that posted them.
+inline constexpr std::string_view kMessageWorld = "porthole-bridge";
+inline constexpr std::string_view kRelayedMessageMember = "__PORTHOLE_MESSAGE__";
 
 // Content-security-policy nonce placeholders that pages write into script and style elements.
 inline constexpr std::string_view kScriptNoncePlaceholder = "__PORTHOLE_SCRIPT_NONCE__";
@@ -46,6 +51,9 @@ inline constexpr std::string_view kStyleNoncePlaceholder = "__PORTHOLE_STYLE_NON
 
 // Built-in app command that answers the platform's version.
 inline constexpr std::string_view kShellVersionCommand = "porthole_version";
+
+// Environment variable that lets web content run without the Linux content sandbox ("1").
+inline constexpr std::string_view kWebSandboxOptOutVariable = "PORTHOLE_DISABLE_WEB_SANDBOX";
 
 // The bundle's page shown in place of the service while it cannot be reached, its query member
 // naming why, and the local address that page opens to ask for another try of the service.

@@ -1,6 +1,7 @@
-// Files dragged onto the web view from outside the program. The shell takes these drags before the
-// engine sees them (the engine would navigate to a dropped file) and reports them as the window's
-// drag events; drags that start inside the page or carry no files stay the engine's.
+// Drags onto the web view from outside the program. The shell takes them all before the engine
+// sees them: dragged files become the window's drag events (the engine would navigate to a dropped
+// file), and anything else (links, text) is refused, so it neither navigates the web view nor
+// reaches the page as a drop. Drags that start inside the page stay the engine's.
 //
 // GTK's order is motion... then, on release, leave followed at once by drop; a leave is therefore
 // reported from an idle turn, and only when no drop followed it.
@@ -66,13 +67,20 @@ gboolean reportPendingLeave(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+bool fromInside(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
+
 gboolean onMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
-    if (!*w->alive || w->drag.ignored) return FALSE;
+    if (!*w->alive || fromInside(context)) return FALSE;
+    if (w->drag.ignored) {
+        gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+    }
     if (!w->drag.active && !w->drag.wantEnter) {
         if (!carriesFiles(context)) {
-            w->drag.ignored = true;
-            return FALSE;
+            w->drag.ignored = true;  // refused for the whole drag
+            gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+            return TRUE;
         }
         w->drag.wantEnter = true;
         w->drag.x = x;
@@ -87,10 +95,11 @@ gboolean onMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gu
     return TRUE;
 }
 
-void onLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+void onLeave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
-    if (!*w->alive) return;
+    if (!*w->alive || fromInside(context)) return;
     if (w->drag.ignored) {
+        g_signal_stop_emission_by_name(w->view, "drag-leave");
         w->drag = FileDrag{};
         return;
     }
@@ -102,9 +111,11 @@ void onLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
 
 gboolean onDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
-    if (!*w->alive || w->drag.ignored || !carriesFiles(context)) {
+    if (!*w->alive || fromInside(context)) return FALSE;
+    if (w->drag.ignored || !carriesFiles(context)) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
         w->drag = FileDrag{};
-        return FALSE;
+        return TRUE;
     }
     w->drag.leavePending = false;
     w->drag.dropping = true;

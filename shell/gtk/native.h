@@ -53,7 +53,7 @@ GtkWidget* buildMenu(const NativeMenu& menu, DesktopEventSink& sink, GtkAccelGro
 // An external file drag in progress over a web view.
 struct FileDrag {
     bool active = false;      // files are being dragged over the view
-    bool ignored = false;     // the drag carries no files: left to the engine
+    bool ignored = false;     // the drag carries no files: refused
     bool wantEnter = false;   // waiting for the file list to report the enter
     bool dropping = false;    // waiting for the file list to report the drop
     bool leavePending = false;
@@ -80,6 +80,10 @@ void closeWebView(NativeWebView& webview);
 void navigateWebView(NativeWebView& webview, const std::string& url);
 void applyColorScheme(NativeWebView& webview, Theme theme);
 
+// Sets GTK's dark preference, which the engine reads for prefers-color-scheme, without taking it
+// for a change of the desktop's preference.
+void setEnginePreferDark(bool dark);
+
 // What a load error of the engine means for the shell.
 NavigationFailure navigationFailureOf(const GError* error);
 
@@ -87,8 +91,18 @@ NavigationFailure navigationFailureOf(const GError* error);
 void registerSchemes(GtkBackend& backend, NativeWebView& webview, WebKitWebContext* context,
                      const std::vector<std::string>& schemes);
 
-// Takes external file drags at the web view so the engine never navigates to a dropped file, and
-// reports them as the window's drag events.
+// Asks the user where to save each download started in the web view's context.
+void attachDownloads(NativeWebView& webview, WebKitWebContext* context);
+
+// F5 and Ctrl+R reload the page; Ctrl+Shift+R and Ctrl+F5 reload it from the network.
+void attachReloadKeys(NativeWebView& webview);
+
+// Turns the content process sandbox on. Where the machine cannot create it, writes one line to
+// standard error and ends the process with the fatal status, unless the user opted out.
+void enableSandbox(WebKitWebContext* context);
+
+// Takes external drags at the web view so the engine never navigates to anything dropped: files
+// become the window's drag events, links and text are refused.
 void attachFileDrop(NativeWebView& webview);
 
 }  // namespace porthole::gtk

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "core/app/engine_policy.h"
+#include "core/bridge/page_scripts.h"
 #include "core/fatal.h"
 #include "core/names.h"
 #include "gtk/gtk_backend.h"
@@ -21,6 +24,16 @@ struct GCharPtr {
 
 bool live(const NativeWebView* w) { return w->view && *w->alive; }
 
+// Hands an address the web view cannot show to the desktop's default handler of its scheme.
+void openOnDesktop(const std::string& address) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+        writeErrorLine("[porthole] no application opens " + urlScheme(address) + ": links (" +
+                       (error ? error->message : "unknown error") + ")");
+        if (error) g_error_free(error);
+    }
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
     if (!live(w) || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -28,11 +41,29 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = webkit_uri_request_get_uri(request);
-    if (!w->sink->navigationStarting(w->label, uri ? uri : "")) {
+    const std::string address = uri ? uri : "";
+    if (!w->sink->navigationStarting(w->label, address)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    return FALSE;  // the engine's default: go on
+    switch (navigationTarget(address)) {
+    case NavigationTarget::Engine:
+        return FALSE;  // the engine's default: go on
+    case NavigationTarget::Desktop:
+        // The page stays; the desktop gets the link, but only when the user followed it.
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action)) {
+            openOnDesktop(address);
+        } else {
+            writeErrorLine("[porthole] ignored a " + urlScheme(address) +
+                           ": link the page opened without the user clicking it");
+        }
+        return TRUE;
+    case NavigationTarget::Nowhere:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -105,14 +136,37 @@ gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// A member of a relayed message object, as text; nothing when it is absent or not a string.
+std::optional<std::string> textMember(JSCValue* message, const char* name) {
+    JSCValue* member = jsc_value_object_get_property(message, name);
+    std::optional<std::string> text;
+    if (member && jsc_value_is_string(member)) {
+        GCharPtr value{jsc_value_to_string(member)};
+        text = value.text ? value.text : "";
+    }
+    if (member) g_object_unref(member);
+    return text;
+}
+
+// From the relay in the bridge's script world: { source, top, text } (see webkitMessageRelay).
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
     if (!live(w)) return;
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;  // only text messages reach the shell
-    GCharPtr text{jsc_value_to_string(value)};
-    const gchar* uri = webkit_web_view_get_uri(w->view);
-    w->sink->messageReceived(w->label, uri ? uri : "", text.text ? text.text : "");
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(message)) return;
+    auto source = textMember(message, "source");
+    auto text = textMember(message, "text");
+    if (!source || !text) return;  // only text messages reach the shell
+    JSCValue* top = jsc_value_object_get_property(message, "top");
+    const bool fromTop = top && jsc_value_is_boolean(top) && jsc_value_to_boolean(top);
+    if (top) g_object_unref(top);
+    if (!fromTop) {
+        // The answer would go to the top document, whose origin this frame does not share.
+        writeErrorLine("[porthole] refused a bridge message from a frame at " + *source + " in web view `" + w->label +
+                       "`: only the top document may post to the shell");
+        return;
+    }
+    w->sink->messageReceived(w->label, *source, *text);
 }
 
 // The engine's languages (navigator.language, Accept-Language) follow the user's language settings
@@ -188,7 +242,16 @@ WebKitUserContentManager* userContent(const WebViewSetup& setup) {
         webkit_user_content_manager_add_script(content, userScript);
         webkit_user_script_unref(userScript);
     }
-    webkit_user_content_manager_register_script_message_handler(content, std::string(names::kMessageHandler).c_str());
+    // The message handler and its relay live in a script world of their own, which pages cannot
+    // reach: what the relay reports of the posting frame is the engine's, not the page's.
+    const std::string world(names::kMessageWorld);
+    WebKitUserScript* relay =
+        webkit_user_script_new_for_world(bridge::webkitMessageRelay().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, relay);
+    webkit_user_script_unref(relay);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content, std::string(names::kMessageHandler).c_str(), world.c_str());
     return content;
 }
 
@@ -211,6 +274,7 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
     if (setup.proxy) applyProxy(manager, *setup.proxy);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    enableSandbox(context);
     applyUserLanguages(context);
     registerSchemes(backend, *w, context, setup.customSchemes);
 
@@ -222,7 +286,6 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
                                               "user-content-manager", content, "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
-    g_object_unref(context);
     w->view = view;
 
     if (setup.backgroundColor || setup.transparent) {
@@ -245,7 +308,10 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors), self);
     g_signal_connect(view, "focus-in-event", G_CALLBACK(onFocusIn), self);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(onFocusOut), self);
+    attachDownloads(*w, context);
+    attachReloadKeys(*w);
     if (setup.dragDrop) attachFileDrop(*w);
+    g_object_unref(context);  // the view keeps it
 
     applyColorScheme(*w, setup.colorScheme);
     gtk_box_pack_start(GTK_BOX(window.content), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -273,12 +339,8 @@ void navigateWebView(NativeWebView& w, const std::string& url) {
 
 void applyColorScheme(NativeWebView& w, Theme theme) {
     if (!w.view) return;
-    // WebKitGTK answers prefers-color-scheme from the GTK dark preference of the view's settings.
-    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(w.view));
-    gboolean dark = FALSE;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-    bool wantDark = theme == Theme::Dark;
-    if (static_cast<bool>(dark) != wantDark) g_object_set(settings, "gtk-application-prefer-dark-theme", wantDark, nullptr);
+    // WebKitGTK answers prefers-color-scheme from GTK's dark preference, which is process-wide.
+    setEnginePreferDark(theme == Theme::Dark);
 }
 
 }  // namespace porthole::gtk

@@ -1,6 +1,7 @@
 // The native window: a GTK top-level whose client area is a fixed-size box holding the web view.
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/names.h"
@@ -94,6 +95,24 @@ void onScale(GObject*, GParamSpec*, gpointer data) {
     w->sink->windowResized(w->label, w->size);
 }
 
+// The dark preference of GTK's settings is also how the web views' colour scheme is set (see
+// setEnginePreferDark), so the desktop's own value is kept aside: only changes the shell did not
+// make are the desktop's.
+bool writingPreferDark = false;
+std::optional<bool> desktopPreferDark;
+
+bool readPreferDark() {
+    gboolean preferDark = FALSE;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    return preferDark;
+}
+
+bool desktopPrefersDark() {
+    if (!desktopPreferDark) desktopPreferDark = readPreferDark();
+    return *desktopPreferDark;
+}
+
 void onSystemTheme(GObject*, GParamSpec*, gpointer data) {
     auto* w = static_cast<NativeWindow*>(data);
     if (!w->window || w->definition.theme) return;
@@ -101,6 +120,12 @@ void onSystemTheme(GObject*, GParamSpec*, gpointer data) {
     if (theme == w->theme) return;
     w->theme = theme;
     w->sink->windowThemeChanged(w->label, theme);
+}
+
+void onDesktopPreferDark(GObject* settings, GParamSpec* spec, gpointer data) {
+    if (writingPreferDark) return;  // the shell's own write for the web views
+    desktopPreferDark = readPreferDark();
+    onSystemTheme(settings, spec, data);
 }
 
 GdkPixbuf* iconPixbuf(const Icon& icon) {
@@ -116,12 +141,21 @@ GdkPixbuf* iconPixbuf(const Icon& icon) {
 Theme systemTheme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return Theme::Light;
-    gboolean preferDark = FALSE;
     gchar* themeName = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &themeName, nullptr);
-    bool dark = preferDark || containsDark(themeName);
+    g_object_get(settings, "gtk-theme-name", &themeName, nullptr);
+    bool dark = desktopPrefersDark() || containsDark(themeName);
     g_free(themeName);
     return dark ? Theme::Dark : Theme::Light;
+}
+
+void setEnginePreferDark(bool dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    desktopPrefersDark();  // kept before the first write
+    if (readPreferDark() == dark) return;
+    writingPreferDark = true;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    writingPreferDark = false;
 }
 
 NativeWindow::~NativeWindow() {
@@ -205,7 +239,7 @@ Result<std::unique_ptr<NativeWindow>> openWindow(const WindowDefinition& d, cons
     g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScale), self);
     GtkSettings* settings = gtk_settings_get_default();
     w->preferDarkHandler = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
-                                            G_CALLBACK(onSystemTheme), self);
+                                            G_CALLBACK(onDesktopPreferDark), self);
     w->themeNameHandler = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onSystemTheme), self);
 
     gtk_widget_realize(window);

@@ -1,10 +1,13 @@
-// The custom schemes as real WebKit URI schemes: each request read in full (method, headers, body),
-// handed to the core, and answered whenever the core's responder is called.
+// The custom schemes as real WebKit URI schemes: each request's method and headers go to the core
+// first, which may answer at once; otherwise its body is read (bounded by the core's limit) and the
+// whole request is handed on, answered whenever the core's responder is called.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <libsoup/soup.h>
 
+#include "core/app/request_body.h"
 #include "core/names.h"
 #include "gtk/gtk_backend.h"
 #include "gtk/native.h"
@@ -35,16 +38,31 @@ void finishWithError(WebKitURISchemeRequest* request, const char* message) {
     g_error_free(error);
 }
 
-std::vector<std::uint8_t> readBody(WebKitURISchemeRequest* request) {
-    std::vector<std::uint8_t> body;
+// The body, read chunk by chunk and never past the limit kept in the core.
+BodyRead readBody(WebKitURISchemeRequest* request) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return body;
-    std::uint8_t chunk[16384];
-    for (;;) {
-        gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (read <= 0) break;
-        body.insert(body.end(), chunk, chunk + read);
+    if (!stream) return {};
+    // A body the engine holds in memory can say its length without being read.
+    std::optional<std::uint64_t> length;
+    if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+        GSeekable* seekable = G_SEEKABLE(stream);
+        const goffset start = g_seekable_tell(seekable);
+        if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+            const goffset end = g_seekable_tell(seekable);
+            if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end >= start)
+                length = static_cast<std::uint64_t>(end - start);
+        }
     }
+    BodyRead body = readRequestBody([stream](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
+        GError* error = nullptr;
+        gssize read = g_input_stream_read(stream, buffer, capacity, nullptr, &error);
+        if (read < 0) {
+            std::string message = error ? error->message : "unknown stream error";
+            if (error) g_error_free(error);
+            return fail(message);
+        }
+        return static_cast<std::size_t>(read);
+    }, kMaxRequestBodyBytes, length);
     g_object_unref(stream);
     return body;
 }
@@ -86,7 +104,6 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
         soup_message_headers_foreach(headers, collectHeader, &http.headers);
     }
-    http.body = readBody(request);
 
     RequestRef held = holdRequest(request);
     GtkBackend* backend = route->backend;
@@ -98,7 +115,23 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         }
         backend->post([held, response = std::move(response)] { finish(held.get(), response); });
     };
-    route->webview->sink->schemeRequest(route->webview->label, route->scheme, std::move(http), std::move(respond));
+    WebViewEventSink* sink = route->webview->sink;
+    const std::string& label = route->webview->label;
+    if (!sink->admitSchemeRequest(label, route->scheme, http, respond)) return;
+
+    BodyRead body = readBody(request);
+    switch (body.outcome) {
+    case BodyRead::Outcome::TooLarge:
+        respond(payloadTooLargeResponse());
+        return;
+    case BodyRead::Outcome::Failed:
+        respond(bodyReadFailedResponse(body.error));
+        return;
+    case BodyRead::Outcome::Complete:
+        break;
+    }
+    http.body = std::move(body.bytes);
+    sink->schemeRequest(label, route->scheme, std::move(http), std::move(respond));
 }
 
 }  // namespace

@@ -34,11 +34,23 @@
     return value;
   }
 
+  // An array payload is a list of byte values; anything else in it would be cut down to a byte
+  // without a word, so it is refused.
+  function byteList(payload) {
+    for (let index = 0; index < payload.length; index += 1) {
+      const value = payload[index];
+      if (!Number.isInteger(value) || value < 0 || value > 255) {
+        throw new TypeError('an array payload must be a list of bytes (integers from 0 to 255); item ' + index +
+          ' is ' + (typeof value === 'string' ? JSON.stringify(value) : String(value)));
+      }
+    }
+    return Uint8Array.from(payload);
+  }
+
   function encodeForScheme(payload) {
     if (Array.isArray(payload)) {
-      // An array payload is a list of byte values; as a fetch body it would turn into the text
-      // "1,2,3", so it is sent as those bytes.
-      return { contentType: 'application/octet-stream', body: Uint8Array.from(payload) };
+      // As a fetch body an array would turn into the text "1,2,3", so it is sent as those bytes.
+      return { contentType: 'application/octet-stream', body: byteList(payload) };
     }
     if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
       return { contentType: 'application/octet-stream', body: payload };
@@ -83,7 +95,12 @@
       (e) => {
         console.warn('[{{kPlatform}}] the IPC scheme failed, the post-message interface is used from now on:', e);
         schemeFailed = true;
-        sendOverPostMessage(message);
+        try {
+          sendOverPostMessage(message);
+        } catch (failure) {
+          // Nobody else would settle the call: it ends here with the reason.
+          internals.runCallback(error, failure);
+        }
       });
   }
 

@@ -17,7 +17,10 @@ PAGES = Path(__file__).resolve().parent / "pages"
 class StandIn:
     """Listens on 127.0.0.1:port; port 0 lets the system choose one, read back from .port."""
 
-    def __init__(self, port, home_page="remote.html"):
+    def __init__(self, port, home_page="remote.html", routes=None):
+        """`routes` maps a path to a function taking the request handler; it answers that path
+        (any method) in place of the pages below, e.g. with handler.respond(...)."""
+        self.routes = routes or {}
         # Named gates a page may poll (GET /gate?name=...) to wait for the test.
         self.gates = set()
         self.reports = {}
@@ -39,10 +42,22 @@ class StandIn:
                 self.end_headers()
                 self.wfile.write(body)
 
+            def respond(self, status, body=b"", content_type="text/html; charset=utf-8", headers=None):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in (headers or {}).items():
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
             def do_GET(self):
                 url = urllib.parse.urlsplit(self.path)
                 stand_in._hit(url.path)
-                if url.path == "/":
+                if url.path in stand_in.routes:
+                    stand_in.routes[url.path](self)
+                elif url.path == "/":
                     self._send(200, (PAGES / home_page).read_bytes())
                 elif url.path == "/report-local":
                     data = urllib.parse.parse_qs(url.query).get("data", ["null"])[0]
@@ -60,6 +75,9 @@ class StandIn:
             def do_POST(self):
                 url = urllib.parse.urlsplit(self.path)
                 stand_in._hit(url.path)
+                if url.path in stand_in.routes:
+                    stand_in.routes[url.path](self)
+                    return
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
                 if url.path.startswith("/report/"):

@@ -59,7 +59,10 @@ def main():
     check("Version", fields.get("Version"), "1.0.0")
     check("Architecture", fields.get("Architecture"), "amd64")
     depends = {d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")}
-    for needed in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1"):
+    # bubblewrap and the D-Bus proxy: the engine runs web content in its sandbox; the
+    # status-notifier library: tray icons.
+    for needed in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "bubblewrap", "xdg-dbus-proxy",
+                   "libayatana-appindicator3-1"):
         check(f"depends on {needed}", needed in depends, True)
 
     icon_files = {"32x32": "32x32.png", "128x128": "128x128.png", "256x256": "128x128@2x.png"}

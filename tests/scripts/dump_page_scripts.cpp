@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
 
     nlohmann::json out;
     out["shim"] = porthole::bridge::ipcShim(options.osName);
+    out["relay"] = porthole::bridge::webkitMessageRelay();
     out["bridge"] = nlohmann::json::array();
     for (const auto& script : porthole::bridge::bridgeScripts(options)) {
         out["bridge"].push_back({{"source", script.source}, {"mainFrameOnly", script.mainFrameOnly}});

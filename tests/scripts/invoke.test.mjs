@@ -214,3 +214,38 @@ test('a throwing transport rejects the call and leaves no callbacks behind', asy
   assert.equal(page.internals.callbacks.size, 0);
   assert.equal(page.requests.length, 0);
 });
+
+test('a call whose post-message resend throws still rejects, with the reason', async () => {
+  const page = createPage({ fetch: blocked });
+  // Converts for the scheme, then throws when the call is sent again by post-message.
+  const payload = inPage(page, `(() => { let calls = 0; return { ${names.kToIpcMethod}() {
+    calls += 1; if (calls > 1) throw new Error('cannot convert twice'); return 'once'; } }; })()`);
+  const result = page.internals.invoke('cmd', payload);
+  const rejected = assert.rejects(result, (e) => String(e) === 'Error: cannot convert twice');
+  await settle();
+  assert.equal(page.requests.length, 1, 'the scheme was tried');
+  assert.equal(page.posted.length, 0, 'nothing was posted');
+  await rejected;
+});
+
+test('an array payload that is not a list of bytes is refused, not cut down', async (t) => {
+  const cases = [
+    ['a value above 255', '[1, 256]', 'item 1 is 256'],
+    ['a negative value', '[-1]', 'item 0 is -1'],
+    ['a fraction', '[0.5]', 'item 0 is 0.5'],
+    ['a text', '[1, "2"]', 'item 1 is "2"'],
+    ['an object', '[{}]', 'item 0 is [object Object]'],
+    ['a hole', '[1, , 3]', 'item 1 is undefined'],
+  ];
+  for (const [name, expression, detail] of cases) {
+    await t.test(name, async () => {
+      const page = createPage();
+      const result = page.internals.invoke('cmd', inPage(page, expression));
+      const rejected = assert.rejects(result, (e) => e.name === 'TypeError' &&
+        e.message === 'an array payload must be a list of bytes (integers from 0 to 255); ' + detail);
+      await settle();
+      assert.equal(page.requests.length, 0, 'nothing is sent');
+      await rejected;
+    });
+  }
+});

@@ -126,7 +126,9 @@ export function createPage(options = {}) {
   if (os === 'windows') {
     sandbox.chrome = { webview: { postMessage: post } };
   } else {
-    sandbox.webkit = { messageHandlers: { [names.kMessageHandler]: { postMessage: post } } };
+    // WebKitGTK: the page posts to its own window; the relay in the shell's script world (see
+    // relay.test.mjs) takes it from there.
+    sandbox.postMessage = (data) => post(data[names.kRelayedMessageMember]);
   }
   vm.createContext(sandbox);
   const run = (code) => vm.runInContext(code, sandbox);

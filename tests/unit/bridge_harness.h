@@ -66,6 +66,21 @@ public:
         return answer;
     }
 
+    // Asks the shell about a request before its body is read, as the backends do: `read` says the
+    // body is wanted, `answer` is what the shell answered at once (nothing when it dropped it).
+    struct Admission {
+        bool read = false;
+        std::optional<HttpResponse> answer;
+    };
+    Admission admit(const HttpRequest& head, std::string_view scheme = names::kIpcScheme,
+                    const std::string& webview = "main") {
+        Admission result;
+        result.read = shell->admitSchemeRequest(webview, std::string(scheme), head,
+                                                [&result](HttpResponse response) { result.answer = std::move(response); });
+        backend.drain();
+        return result;
+    }
+
     std::optional<HttpResponse> invoke(std::string_view command, std::string_view origin, std::string body = "{}") {
         return scheme(invokeRequest(command, origin, std::move(body)));
     }

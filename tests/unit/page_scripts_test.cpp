@@ -113,10 +113,13 @@ TEST(PageScripts, WindowsShimIsTheWebView2Text) {
               "window.chrome.webview.postMessage(s) }) });");
 }
 
-TEST(PageScripts, LinuxShimUsesTheEngineMessageHandler) {
+TEST(PageScripts, LinuxShimPostsToTheRelayThroughThePagesOwnWindow) {
     EXPECT_EQ(ipcShim("linux"), "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-                                "window.webkit.messageHandlers." +
-                                    std::string(names::kMessageHandler) + ".postMessage(s) }) });");
+                                "window.postMessage({ " +
+                                    std::string(names::kRelayedMessageMember) + ": String(s) }, '*') }) });");
+    const std::string relay = webkitMessageRelay();
+    EXPECT_TRUE(contains(relay, "window.webkit.messageHandlers." + std::string(names::kMessageHandler) + ";"));
+    EXPECT_TRUE(contains(relay, "event.data." + std::string(names::kRelayedMessageMember) + ";"));
 }
 
 TEST(PageScripts, GlobalApiThenOpener) {

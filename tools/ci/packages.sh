@@ -8,6 +8,7 @@ MELUDORA_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libayatana-appindicator3-1 libglib2.0-bin dbus-daemon
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
+  bubblewrap xdg-dbus-proxy xsettingsd
   msitools wixl python3 python3-pefile dpkg-dev nodejs binutils-mingw-w64-x86-64
 )
 
@@ -33,6 +34,7 @@ MELUDORA_TOOLS=(
   /usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver:wine64 wineboot:wine
   Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xwininfo:x11-utils xdotool:xdotool
   import:imagemagick convert:imagemagick dbus-run-session:dbus-x11
+  bwrap:bubblewrap xdg-dbus-proxy:xdg-dbus-proxy xsettingsd:xsettingsd
   msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
 )
 

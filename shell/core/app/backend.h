@@ -55,6 +55,11 @@ public:
     // "<scheme>://localhost/<path>". The responder may be called later.
     virtual void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
                                Responder respond) = 0;
+    // Asked before a custom-scheme request's body is read: `head` has the method, address and
+    // headers, and no body. True: read the body (bounded by readRequestBody) and hand the request
+    // to schemeRequest. False: the core has answered through `respond`, or dropped the request.
+    virtual bool admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme,
+                                    const HttpRequest& head, const Responder& respond) = 0;
     // A string message posted by the page; non-string messages are dropped by the backend.
     virtual void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                                  const std::string& text) = 0;

@@ -279,6 +279,11 @@ void Shell::schemeRequest(const std::string& webviewLabel, const std::string& sc
     bridge_->schemeRequest(webviewLabel, scheme, std::move(request), std::move(respond));
 }
 
+bool Shell::admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
+                               const Responder& respond) {
+    return bridge_->admitSchemeRequest(webviewLabel, scheme, head, respond);
+}
+
 void Shell::messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {
     bridge_->messageReceived(webviewLabel, sourceUrl, text);
 }

@@ -80,6 +80,8 @@ public:
     void pageLoad(const std::string& webviewLabel, const std::string& url, bool finished) override;
     void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
                        Responder respond) override;
+    bool admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
+                            const Responder& respond) override;
     void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                          const std::string& text) override;
     bool navigationFailed(const std::string& webviewLabel, const std::string& url,

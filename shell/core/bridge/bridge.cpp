@@ -89,6 +89,23 @@ struct Bridge::State {
                             [respond = std::move(respond)](InvokeResponse answer) { respond(ipcResponse(answer)); });
     }
 
+    // The checks of ipcSchemeRequest that need no body, and the dispatcher's own.
+    bool admitIpcRequest(const std::string& webviewLabel, const HttpRequest& head, const Responder& respond) {
+        if (head.method != "POST") return true;  // answered in full without a body
+        auto window = shell.windowOfWebview(webviewLabel);
+        if (!window) return true;
+        auto parsed = parseIpcRequest(head);
+        if (!parsed) {
+            // A content-type fault stands whatever the body; any later check is repeated in full.
+            respond(ipcTextResponse(500, parsed.message()));
+            return false;
+        }
+        Admission admission = dispatcher.admit(caller(*window, webviewLabel), *parsed);
+        if (admission.kind == Admission::Kind::Proceed) return true;
+        if (admission.kind == Admission::Kind::Answer) respond(ipcResponse(admission.answer));
+        return false;
+    }
+
     void postMessage(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {
         auto parsed = parsePostMessage(text, sourceUrl);
         if (!parsed) {
@@ -155,6 +172,12 @@ void Bridge::schemeRequest(const std::string& webviewLabel, const std::string& s
     } else {
         respond(ipcTextResponse(404, "unknown scheme " + scheme));
     }
+}
+
+bool Bridge::admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
+                                const Responder& respond) {
+    if (scheme == names::kIpcScheme) return state_->admitIpcRequest(webviewLabel, head, respond);
+    return true;
 }
 
 void Bridge::messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {

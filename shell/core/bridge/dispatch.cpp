@@ -39,7 +39,7 @@ commands::Plugin* Dispatcher::findPlugin(std::string_view name) const {
     return nullptr;
 }
 
-void Dispatcher::dispatch(const Caller& caller, const InvokeRequest& request, const InvokeResponder& respond) const {
+Admission Dispatcher::admit(const Caller& caller, const InvokeRequest& request) const {
     const acl::Origin origin = classifyOrigin(request.pageUrl, caller.localOrigins);
 
     if (!sameKey(invokeKey_, request.invokeKey)) {
@@ -48,7 +48,7 @@ void Dispatcher::dispatch(const Caller& caller, const InvokeRequest& request, co
         line += names::kPlatform;
         line += "] dropped a bridge request from web view `" + caller.webviewLabel + "`: it carries a wrong invoke key";
         writeErrorLine(line);
-        return;
+        return {Admission::Kind::Drop, {}};
     }
 
     std::optional<std::vector<acl::Grant>> grants;
@@ -58,30 +58,38 @@ void Dispatcher::dispatch(const Caller& caller, const InvokeRequest& request, co
     const auto pluginCommand = splitPluginCommand(request.command);
     const bool isChannelFetch = request.command == names::kChannelFetchCommand;
     const bool checked = pluginCommand || (permissions_ && permissions_->coversApplicationCommands());
-    if (checked && !isChannelFetch && !grants) {
-        respond(InvokeResponse::failure("Command " + request.command + " not allowed by ACL"));
+    if (checked && !isChannelFetch && !grants)
+        return {Admission::Kind::Answer, InvokeResponse::failure("Command " + request.command + " not allowed by ACL")};
+    if (isChannelFetch) return {};
+
+    if (pluginCommand) {
+        if (!findPlugin(pluginCommand->plugin))
+            return {Admission::Kind::Answer,
+                    InvokeResponse::failure("plugin " + std::string(pluginCommand->plugin) + " not found")};
+        return {};
+    }
+    return {Admission::Kind::Answer, InvokeResponse::failure("Command " + request.command + " not found")};
+}
+
+void Dispatcher::dispatch(const Caller& caller, const InvokeRequest& request, const InvokeResponder& respond) const {
+    Admission admission = admit(caller, request);
+    if (admission.kind == Admission::Kind::Drop) return;
+    if (admission.kind == Admission::Kind::Answer) {
+        respond(std::move(admission.answer));
         return;
     }
 
-    if (isChannelFetch) {
+    if (request.command == names::kChannelFetchCommand) {
         respond(channels_.fetch(caller.webviewLabel, request));
         return;
     }
 
-    if (pluginCommand) {
-        commands::Plugin* plugin = findPlugin(pluginCommand->plugin);
-        if (!plugin) {
-            respond(InvokeResponse::failure("plugin " + std::string(pluginCommand->plugin) + " not found"));
-            return;
-        }
-        commands::CommandCall call{pluginCommand->plugin, pluginCommand->command, caller.windowLabel,
-                                   caller.webviewLabel, request};
-        if (!plugin->run(call, respond))
-            respond(InvokeResponse::failure("Command " + std::string(pluginCommand->command) + " not found"));
-        return;
-    }
-
-    respond(InvokeResponse::failure("Command " + request.command + " not found"));
+    const auto pluginCommand = splitPluginCommand(request.command);
+    commands::Plugin* plugin = findPlugin(pluginCommand->plugin);
+    commands::CommandCall call{pluginCommand->plugin, pluginCommand->command, caller.windowLabel, caller.webviewLabel,
+                               request};
+    if (!plugin->run(call, respond))
+        respond(InvokeResponse::failure("Command " + std::string(pluginCommand->command) + " not found"));
 }
 
 }  // namespace porthole::bridge

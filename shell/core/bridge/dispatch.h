@@ -20,6 +20,17 @@ struct Caller {
     LocalOrigins localOrigins;
 };
 
+// What the dispatcher decides about a call before looking at its arguments.
+struct Admission {
+    enum class Kind {
+        Proceed,  // the call may go on to its command
+        Answer,   // refused: `answer` is the refusal
+        Drop,     // a wrong invoke key: no answer at all
+    };
+    Kind kind = Kind::Proceed;
+    InvokeResponse answer;
+};
+
 class Dispatcher {
 public:
     // A missing permission table grants nothing.
@@ -33,6 +44,10 @@ public:
     // commands to their plugin ("plugin <name> not found", "Command <name> not found"); refuse
     // every application command ("Command <command> not found": the program registers none).
     void dispatch(const Caller& caller, const InvokeRequest& request, const InvokeResponder& respond) const;
+
+    // The steps of dispatch that do not depend on the call's arguments (`request.body` is not
+    // read): origin, invoke key, permission, plugin presence, application commands.
+    Admission admit(const Caller& caller, const InvokeRequest& request) const;
 
 private:
     commands::Plugin* findPlugin(std::string_view name) const;

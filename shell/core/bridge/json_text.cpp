@@ -1,6 +1,48 @@
 #include "core/bridge/json_text.h"
 
+#include "core/app/request_limits.h"
+
 namespace porthole::bridge {
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, brackets inside strings not counted; stops
+// counting once past `limit`. Unbalanced text is left to the parser to report.
+std::size_t nestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest) deepest = depth;
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+Result<nlohmann::json> parsePageJson(std::string_view text) {
+    if (text.size() > kMaxJsonTextBytes)
+        return fail("JSON text too large: " + std::to_string(text.size()) + " bytes, at most " +
+                    std::to_string(kMaxJsonTextBytes));
+    if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
+        return fail("JSON nested too deeply: more than " + std::to_string(kMaxJsonDepth) + " levels");
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(jsonErrorMessage(e));
+    }
+}
 
 std::string jsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

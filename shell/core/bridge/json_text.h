@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.h"
+
 namespace porthole::bridge {
 
 // Compact JSON; invalid UTF-8 in strings becomes U+FFFD instead of failing.
@@ -17,6 +19,10 @@ std::string jsonScriptText(const nlohmann::json& value);
 
 // A JSON string literal of `text`, safe in scripts.
 std::string jsonStringLiteral(std::string_view text);
+
+// Parses a JSON text from a page. Texts longer than kMaxJsonTextBytes or nested deeper than
+// kMaxJsonDepth are refused before any value is built; parse errors give the parser's message.
+Result<nlohmann::json> parsePageJson(std::string_view text);
 
 // The parser's message without its internal "[json.exception...] " tag.
 std::string jsonErrorMessage(const std::exception& error);

@@ -63,11 +63,26 @@ std::vector<StartupScript> bridgeScripts(const PageScriptOptions& options) {
 }
 
 std::string ipcShim(std::string_view osName) {
-    std::string target = osName == "windows"
-        ? std::string("window.chrome.webview")
-        : "window.webkit.messageHandlers." + std::string(names::kMessageHandler);
-    return "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> " + target +
-           ".postMessage(s) }) });";
+    const std::string target = osName == "windows"
+        ? std::string("window.chrome.webview.postMessage(s)")
+        : "window.postMessage({ " + std::string(names::kRelayedMessageMember) + ": String(s) }, '*')";
+    return "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> " + target + " }) });";
+}
+
+std::string webkitMessageRelay() {
+    const std::string member(names::kRelayedMessageMember);
+    return "(function () {\n"
+           "  'use strict';\n"
+           "  const handler = window.webkit.messageHandlers." + std::string(names::kMessageHandler) + ";\n"
+           "  const top = window === window.top;\n"
+           "  window.addEventListener('message', (event) => {\n"
+           "    if (event.source !== window || event.data === null || typeof event.data !== 'object') return;\n"
+           "    const text = event.data." + member + ";\n"
+           "    if (typeof text !== 'string') return;\n"
+           "    event.stopImmediatePropagation();\n"
+           "    handler.postMessage({ source: location.href, top, text });\n"
+           "  }, true);\n"
+           "})();\n";
 }
 
 std::vector<std::string_view> globalApiScripts() {

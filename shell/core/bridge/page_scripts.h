@@ -28,9 +28,15 @@ struct PageScriptOptions {
 std::vector<StartupScript> bridgeScripts(const PageScriptOptions& options);
 
 // Defines a frozen window.ipc whose postMessage(s) hands a string to the engine: the WebView2 host
-// object for "windows", the engine's script message handler for any other OS name. Installed
-// before the bridge scripts.
+// object for "windows"; for any other OS name, a message to the page's own window that the
+// relay below passes to the engine. Installed before the bridge scripts.
 std::string ipcShim(std::string_view osName);
+
+// WebKitGTK's relay, run in the script world that alone holds the engine's message handler: a
+// message the page posted to its own window under the relayed-message member goes to the shell
+// with the address of the frame that posted it and whether that frame is the top document. The
+// engine says neither itself, and the page cannot change what this world reads.
+std::string webkitMessageRelay();
 
 // The global script API (window.__PORTHOLE__ and its namespaces), then the opener's part of it.
 // Static text, valid for the life of the program.

@@ -34,12 +34,9 @@ Result<std::string> text(const json& message, std::string_view name) {
 }  // namespace
 
 Result<InvokeRequest> parsePostMessage(std::string_view messageText, std::string_view sourceUrl) {
-    json message;
-    try {
-        message = json::parse(messageText);
-    } catch (const json::exception& e) {
-        return fail(jsonErrorMessage(e));
-    }
+    auto parsedText = parsePageJson(messageText);
+    if (!parsedText) return parsedText.error();
+    json message = std::move(parsedText).value();
     if (!message.is_object()) return fail("invalid type: expected a bridge message object");
 
     InvokeRequest request;

@@ -1,0 +1,107 @@
+// What the shell decides about a custom-scheme request before its body is read, and bridge calls
+// whose JSON is too deep or too large.
+#include <gtest/gtest.h>
+
+#include "bridge_harness.h"
+#include "core/app/request_limits.h"
+
+namespace porthole::testing {
+namespace {
+
+using nlohmann::json;
+
+class BridgeAdmission : public ::testing::Test {
+protected:
+    void SetUp() override { harness.start(); }
+    BridgeHarness harness;
+};
+
+TEST_F(BridgeAdmission, CallsRefusedWhateverTheirArgumentsAreAnsweredUnread) {
+    struct Case {
+        const char* what;
+        HttpRequest head;
+        std::string scheme;
+        bool read;
+        std::optional<std::string> refusal;  // the refusal text answered at once
+    };
+    auto head = [](std::string_view command, std::string_view origin, std::string_view key = kTestInvokeKey) {
+        return BridgeHarness::invokeRequest(command, origin, "", key);
+    };
+    HttpRequest textBody = head("plugin:app|version", kLocalOrigin);
+    textBody.headers[0].value = "text/plain";
+    HttpRequest options = head("plugin:app|version", kRemoteOrigin);
+    options.method = "OPTIONS";
+    HttpRequest channelFetch = head(names::kChannelFetchCommand, kRemoteOrigin);
+    HttpRequest localPost = head("x", kRemoteOrigin);
+    localPost.url = "porthole://localhost/index.html";
+    const std::string ipc(names::kIpcScheme);
+    const std::vector<Case> cases{
+        {"remote page, command not granted", head("plugin:window|title", kRemoteOrigin), ipc, false,
+         "Command plugin:window|title not allowed by ACL"},
+        {"remote page, application command", head("greet", kRemoteOrigin), ipc, false, "Command greet not found"},
+        {"local page, application command", head("greet", kLocalOrigin), ipc, false, "Command greet not found"},
+        {"local page, granted but no such plugin", head("plugin:opener|open_url", kLocalOrigin), ipc, false,
+         "plugin opener not found"},
+        {"local page, granted command", head("plugin:app|version", kLocalOrigin), ipc, true, std::nullopt},
+        {"channel data needs no grant", channelFetch, ipc, true, std::nullopt},
+        {"OPTIONS is answered in full later", options, ipc, true, std::nullopt},
+        {"local scheme", localPost, std::string(names::kLocalScheme), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto admission = harness.admit(c.head, c.scheme);
+        EXPECT_EQ(admission.read, c.read) << c.what;
+        if (c.refusal) {
+            ASSERT_TRUE(admission.answer) << c.what;
+            EXPECT_EQ(BridgeHarness::kind(*admission.answer), "error") << c.what;
+            EXPECT_EQ(BridgeHarness::answerJson(*admission.answer), json(*c.refusal)) << c.what;
+        } else {
+            EXPECT_FALSE(admission.answer) << c.what;
+        }
+    }
+
+    auto unsupported = harness.admit(textBody);
+    EXPECT_FALSE(unsupported.read);
+    ASSERT_TRUE(unsupported.answer);
+    EXPECT_EQ(unsupported.answer->status, 500);
+    EXPECT_EQ(unsupported.answer->bodyText(), "content type text/plain is not implemented");
+}
+
+TEST_F(BridgeAdmission, AWrongKeyIsDroppedUnreadAndUnanswered) {
+    ::testing::internal::CaptureStderr();
+    auto admission = harness.admit(BridgeHarness::invokeRequest("plugin:app|version", kLocalOrigin, "", "wrong"));
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(admission.read);
+    EXPECT_FALSE(admission.answer);
+    EXPECT_NE(errors.find("wrong invoke key"), std::string::npos) << errors;
+}
+
+TEST_F(BridgeAdmission, DeepOrHugeJsonIsAnErrorAnswerAndTheShellGoesOn) {
+    const std::string deep(200000, '[');
+    auto answer = harness.invoke("plugin:app|version", kLocalOrigin, deep);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 500);
+    EXPECT_EQ(answer->bodyText(), "JSON nested too deeply: more than 256 levels");
+
+    std::string huge = "[" + std::string(kMaxJsonTextBytes, ' ') + "]";
+    answer = harness.invoke("plugin:app|version", kLocalOrigin, huge);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 500);
+    EXPECT_EQ(answer->bodyText().rfind("JSON text too large: ", 0), 0u) << answer->bodyText();
+
+    // The post-message path reports the same on the page's console.
+    json message{{"cmd", "plugin:app|version"}, {"callback", 1}, {"error", 2},
+                 {std::string(names::kInvokeKeyMember), std::string(kTestInvokeKey)}};
+    std::string text = message.dump();
+    text.insert(text.size() - 1, ",\"payload\":" + std::string(100000, '[') + std::string(100000, ']'));
+    harness.shell->messageReceived("main", "porthole://localhost/index.html", text);
+    harness.backend.drain();
+    ASSERT_FALSE(harness.evaluated().empty());
+    EXPECT_EQ(harness.evaluated().back(), "console.error(\"JSON nested too deeply: more than 256 levels\")");
+
+    answer = harness.invoke("plugin:app|version", kLocalOrigin);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->bodyText(), "\"1.0.0\"") << "the shell still answers";
+}
+
+}  // namespace
+}  // namespace porthole::testing
