@@ -9,6 +9,7 @@ MELUDORA_PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
   msitools wixl python3 python3-pefile dpkg-dev nodejs binutils-mingw-w64-x86-64
+  clang libclang-rt-14-dev
 )
 
 meludora_install_packages() {
