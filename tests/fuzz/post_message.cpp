@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(script.starts_with(prefix) && script.ends_with(")"), "not a console.error: " + script);
         auto argument = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1),
                                               nullptr, false);
-        FUZZ_CHECK(argument.is_string() && argument.get<std::string>() == parsed.message(),
+        // The message quotes the text, which need not be UTF-8; the page gets it made valid.
+        FUZZ_CHECK(argument.is_string() && argument.get<std::string>() == url::toUtf8Lossy(parsed.message()),
                    "console.error argument: " + script);
         return 0;
     }

@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(resolved.message().starts_with("invalid URL: "), "refusal message: " + resolved.message());
     }
-    // An absolute address ignores the base.
-    if (alone) FUZZ_CHECK(resolved.ok() && *resolved == *alone, "the base changed an absolute address: " + std::string(input));
+    // An absolute address ignores the base, unless it shares the base's special scheme: then
+    // "http:x" is relative to an http: base.
+    const bool relativeToBase = alone && alone->isSpecial() && alone->scheme == base->scheme;
+    if (alone && !relativeToBase) FUZZ_CHECK(resolved.ok() && *resolved == *alone, "the base changed an absolute address: " + std::string(input));
     return 0;
 }

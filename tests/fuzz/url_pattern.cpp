@@ -3,7 +3,7 @@
 // The input is "<pattern>\n<address>".
 //
 // Invariants:
-// - A compiled pattern's normalised components compile again to the same pattern.
+// - A compiled pattern's normalised components, given one by one, compile to the same pattern.
 // - "*" in every component matches every URL.
 // - Any URL of a special scheme is matched by the pattern that spells out its own components
 //   with every character escaped (a literal pattern never matches less than it says).
@@ -40,7 +40,10 @@ UrlPatternInit componentsOf(const UrlPattern& pattern) {
     init.port = pattern.component(Part::Port);
     init.pathname = pattern.component(Part::Pathname);
     init.search = pattern.component(Part::Search);
-    init.hash = pattern.component(Part::Hash);
+    // A component given on its own loses one leading "#" (as "?" of a search would, but a search
+    // pattern cannot start with an unescaped "?"): escaped, it stays part of the pattern.
+    const std::string& hash = pattern.component(Part::Hash);
+    init.hash = hash.starts_with('#') ? "\\" + hash : hash;
     return init;
 }
 
