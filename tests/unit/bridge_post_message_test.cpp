@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/bridge/json_text.h"
 #include "core/bridge/post_message.h"
 #include "core/names.h"
 
@@ -75,6 +76,20 @@ TEST(BridgePostMessage, TextThatIsNotJsonFailsWithTheParserMessage) {
     auto parsed = parsePostMessage("{\"cmd\": ", kSource);
     ASSERT_FALSE(parsed.ok());
     EXPECT_NE(parsed.message().find("parse error"), std::string::npos) << parsed.message();
+}
+
+TEST(BridgePostMessage, JsonNestedTooDeeplyIsRefused) {
+    auto text = [](std::size_t depth) {
+        return "{\"cmd\":\"c\",\"callback\":1,\"error\":2,\"" + std::string(names::kInvokeKeyMember) +
+               "\":\"key\",\"payload\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    auto deep = parsePostMessage(text(20000), kSource);
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.message(), "JSON nested deeper than 512 levels");
+
+    auto atLimit = parsePostMessage(text(kMaxPageJsonDepth - 1), kSource);
+    ASSERT_TRUE(atLimit.ok()) << atLimit.message();
+    EXPECT_FALSE(parsePostMessage(text(kMaxPageJsonDepth), kSource).ok());
 }
 
 }  // namespace

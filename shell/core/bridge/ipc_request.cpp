@@ -151,11 +151,10 @@ Result<InvokeRequest> parseIpcRequest(const HttpRequest& request) {
         if (request.body.empty()) {
             parsed.body = nlohmann::json::object();
         } else {
-            try {
-                parsed.body = nlohmann::json::parse(request.body.begin(), request.body.end());
-            } catch (const nlohmann::json::exception& e) {
-                return fail(jsonErrorMessage(e));
-            }
+            auto body = parsePageJson(
+                std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+            if (!body) return body.error();
+            parsed.body = std::move(body).value();
         }
     } else {
         return fail("content type " + contentType + " is not implemented");

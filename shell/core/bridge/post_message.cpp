@@ -34,12 +34,9 @@ Result<std::string> text(const json& message, std::string_view name) {
 }  // namespace
 
 Result<InvokeRequest> parsePostMessage(std::string_view messageText, std::string_view sourceUrl) {
-    json message;
-    try {
-        message = json::parse(messageText);
-    } catch (const json::exception& e) {
-        return fail(jsonErrorMessage(e));
-    }
+    auto parsed = parsePageJson(messageText);
+    if (!parsed) return parsed.error();
+    json message = std::move(parsed).value();
     if (!message.is_object()) return fail("invalid type: expected a bridge message object");
 
     InvokeRequest request;
