@@ -116,7 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(occurrences(protectedPage.html, names::kStyleNoncePlaceholder) == 0, "style placeholder left");
     if (choice == 2) {
-        FUZZ_CHECK(occurrences(protectedPage.html, names::kScriptNoncePlaceholder) == scriptPlaceholders,
+        // Left alone, but for one that shares its last "__" with a style placeholder: filling that
+        // one takes the shared characters (placeholders that overlap are not a real page's).
+        std::string styleFilled = lossy;
+        for (auto at = styleFilled.find(names::kStyleNoncePlaceholder); at != std::string::npos;
+             at = styleFilled.find(names::kStyleNoncePlaceholder, at + 1))
+            styleFilled.replace(at, names::kStyleNoncePlaceholder.size(), "#");
+        FUZZ_CHECK(occurrences(protectedPage.html, names::kScriptNoncePlaceholder) ==
+                       occurrences(styleFilled, names::kScriptNoncePlaceholder),
                    "an exempt script placeholder was filled");
         checkDirective(protectedPage, result, "style-src", issued, kHashes[1].source);
         return 0;
