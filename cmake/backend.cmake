@@ -4,16 +4,26 @@ target_link_libraries(meludora PRIVATE meludora_config porthole_core porthole_pl
 meludora_service_address(meludora "${MELUDORA_SERVICE_URL}")
 meludora_warnings(meludora)
 
-set(_gtk_sources "")
-file(GLOB _gtk_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
-if(MELUDORA_BACKEND STREQUAL "gtk" AND _gtk_sources)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+# A platform backend that cannot be built is a configure error, never a quiet fall back to the
+# headless double: that would leave the shipped program and its tests without their platform.
+if(MELUDORA_BACKEND STREQUAL "gtk")
   file(GLOB PORTHOLE_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
+  if(NOT PORTHOLE_GTK_SOURCES)
+    message(FATAL_ERROR "MELUDORA_BACKEND is gtk but shell/gtk/ has no sources")
+  endif()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  if(NOT GTK_FOUND)
+    message(FATAL_ERROR "the GTK backend needs gtk+-3.0 and webkit2gtk-4.1 (Debian: libgtk-3-dev "
+                        "libwebkit2gtk-4.1-dev); pkg-config did not find them")
+  endif()
   add_library(porthole_backend STATIC ${PORTHOLE_GTK_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core PkgConfig::GTK)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_GTK=1)
-elseif(MELUDORA_BACKEND STREQUAL "win32" AND EXISTS ${CMAKE_SOURCE_DIR}/shell/win32/backend_win32.cpp)
+elseif(MELUDORA_BACKEND STREQUAL "win32")
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/shell/win32/backend_win32.cpp)
+    message(FATAL_ERROR "MELUDORA_BACKEND is win32 but shell/win32/backend_win32.cpp is missing")
+  endif()
   file(GLOB PORTHOLE_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/win32/*.cpp)
   add_library(porthole_backend STATIC ${PORTHOLE_WIN32_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core ole32 oleaut32 uuid comctl32 shell32 shlwapi
@@ -21,13 +31,15 @@ elseif(MELUDORA_BACKEND STREQUAL "win32" AND EXISTS ${CMAKE_SOURCE_DIR}/shell/wi
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_WIN32=1 UNICODE _UNICODE
                                                      WIN32_LEAN_AND_MEAN NOMINMAX)
   set_target_properties(meludora PROPERTIES WIN32_EXECUTABLE ON)
-else()
+elseif(MELUDORA_BACKEND STREQUAL "none")
   # Headless: the program runs over the recording test double (tests and CI without a display).
   add_library(porthole_backend STATIC ${CMAKE_SOURCE_DIR}/tests/double/recording_backend.cpp
                                       ${CMAKE_SOURCE_DIR}/tests/double/headless_backend.cpp)
   target_include_directories(porthole_backend PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(porthole_backend PUBLIC porthole_core)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_NONE=1)
+else()
+  message(FATAL_ERROR "MELUDORA_BACKEND is `${MELUDORA_BACKEND}`: expected gtk, win32 or none")
 endif()
 target_include_directories(porthole_backend PUBLIC ${CMAKE_SOURCE_DIR}/shell)
 meludora_warnings(porthole_backend)

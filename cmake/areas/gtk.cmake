@@ -1,10 +1,9 @@
-# The Linux backend's end-to-end test: a build of the real program whose service address is a
-# loopback stand-in started by the test, run in the real engine under Xvfb. Native GTK builds only.
-if(CMAKE_CROSSCOMPILING OR NOT MELUDORA_BACKEND STREQUAL "gtk" OR NOT TARGET PkgConfig::GTK)
+# The Linux backend's end-to-end test: a test build of the real program that takes its service
+# address from the environment, pointed by the test at a loopback stand-in on a port chosen at run
+# time, run in the real engine under Xvfb. Native GTK builds only.
+if(CMAKE_CROSSCOMPILING OR NOT MELUDORA_BACKEND STREQUAL "gtk")
   return()
 endif()
-
-set(MELUDORA_E2E_PORT 47823 CACHE STRING "Loopback port of the end-to-end stand-in of the service")
 
 file(GLOB _gtk_e2e_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/gtk/*.cpp)
 list(REMOVE_ITEM _gtk_e2e_sources ${CMAKE_SOURCE_DIR}/shell/gtk/make_backend.cpp)
@@ -15,7 +14,7 @@ meludora_warnings(porthole_gtk_e2e)
 
 add_executable(meludora_e2e ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(meludora_e2e PRIVATE meludora_config porthole_core porthole_platform porthole_gtk_e2e)
-meludora_service_address(meludora_e2e "http://127.0.0.1:${MELUDORA_E2E_PORT}/")
+meludora_service_address(meludora_e2e "${MELUDORA_SERVICE_URL}" FROM_ENVIRONMENT)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(e2e_close_window ${CMAKE_SOURCE_DIR}/tests/e2e/close_window.c)
@@ -24,7 +23,8 @@ target_link_libraries(e2e_close_window PRIVATE PkgConfig::X11)
 add_test(NAME e2e_gtk
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_test.py
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
-                 --port ${MELUDORA_E2E_PORT} --artefacts ${CMAKE_BINARY_DIR}/e2e)
+                 --shipped $<TARGET_FILE:meludora> --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
+                 --artefacts ${CMAKE_BINARY_DIR}/e2e)
 set_tests_properties(e2e_gtk PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE)
 
 # Whole-process benchmarks against a minimal GTK + WebKitGTK reference program.

@@ -23,9 +23,12 @@ if(NOT CMAKE_CROSSCOMPILING)
   meludora_warnings(dump_page_scripts)
 
   find_program(MELUDORA_NODE node)
+  if(NOT MELUDORA_NODE)
+    message(FATAL_ERROR "node not found: the page-script tests need Node.js (Debian: nodejs)")
+  endif()
   file(GLOB PORTHOLE_SCRIPT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scripts/*.test.mjs)
   list(SORT PORTHOLE_SCRIPT_TESTS)
-  if(MELUDORA_NODE AND PORTHOLE_SCRIPT_TESTS)
+  if(PORTHOLE_SCRIPT_TESTS)
     add_test(NAME page_scripts COMMAND ${MELUDORA_NODE} --test ${PORTHOLE_SCRIPT_TESTS})
     set_tests_properties(page_scripts PROPERTIES
       LABELS scripts

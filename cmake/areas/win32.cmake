@@ -27,10 +27,11 @@ set_tests_properties(webview2_abi PROPERTIES LABELS wine TIMEOUT 300)
 
 # The stand-in engine: a DLL with the runtime client library's entry point and version resource.
 enable_language(RC)
-add_library(stand_in_engine SHARED ${CMAKE_SOURCE_DIR}/tests/win/stand_in_engine/stand_in_engine.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/win/stand_in_engine/stand_in_engine.rc)
+set(_stand_in ${CMAKE_SOURCE_DIR}/tests/win/stand_in_engine)
+add_library(stand_in_engine SHARED ${_stand_in}/stand_in_engine.cpp ${_stand_in}/engine.cpp ${_stand_in}/requests.cpp
+                                   ${_stand_in}/player.cpp ${_stand_in}/scenario.cpp ${_stand_in}/stand_in_engine.rc)
 set_target_properties(stand_in_engine PROPERTIES PREFIX "")
-target_link_libraries(stand_in_engine PRIVATE ole32)
+target_link_libraries(stand_in_engine PRIVATE meludora_json ole32 shlwapi)
 target_link_options(stand_in_engine PRIVATE -static -static-libgcc -static-libstdc++)
 meludora_win_test_target(stand_in_engine)
 
@@ -39,12 +40,22 @@ meludora_win_test_target(stand_in_engine)
 set(MELUDORA_WIN32_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/shell/win32/loader_system_win32.cpp
                                   ${CMAKE_SOURCE_DIR}/shell/win32/runtime_entry.cpp
                                   ${CMAKE_SOURCE_DIR}/shell/win32/webview2_loader.cpp)
-add_executable(win32_loader_tests ${CMAKE_SOURCE_DIR}/tests/win/loader_win_test.cpp ${MELUDORA_WIN32_LOADER_SOURCES})
+add_executable(win32_loader_tests ${CMAKE_SOURCE_DIR}/tests/win/loader_win_test.cpp ${MELUDORA_WIN32_LOADER_SOURCES}
+                                  ${CMAKE_SOURCE_DIR}/shell/win32/environment_options_win32.cpp)
 target_link_libraries(win32_loader_tests PRIVATE porthole_core GTest::gtest_main ole32 shell32 advapi32 version)
 add_dependencies(win32_loader_tests stand_in_engine)
 meludora_win_test_target(win32_loader_tests)
 add_test(NAME win32_loader COMMAND win32_loader_tests --gtest_color=no)
 set_tests_properties(win32_loader PROPERTIES LABELS wine TIMEOUT 300)
+
+# The shell's drop target against a data object that owns its file list.
+add_executable(win32_drop_target_tests ${CMAKE_SOURCE_DIR}/tests/win/drop_target_win_test.cpp
+                                       ${CMAKE_SOURCE_DIR}/shell/win32/drop_target_win32.cpp
+                                       ${CMAKE_SOURCE_DIR}/shell/win32/wide_text.cpp)
+target_link_libraries(win32_drop_target_tests PRIVATE porthole_core GTest::gtest_main ole32 shell32)
+meludora_win_test_target(win32_drop_target_tests)
+add_test(NAME win32_drop_target COMMAND win32_drop_target_tests --gtest_color=no)
+set_tests_properties(win32_drop_target PROPERTIES LABELS wine TIMEOUT 300)
 
 # The program without an engine: the missing-engine dialog, exit status 101 and the profile folder.
 # Needs a display (./test starts Xvfb) and xdotool and imagemagick for the dialog and its screenshot.
@@ -66,6 +77,20 @@ if(MELUDORA_BACKEND STREQUAL "win32")
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
                    --main-class PortholeMain --start-address ${MELUDORA_SERVICE_URL}
-                   --local-scheme porthole --ipc-scheme ipc --identifier com.meludora.app)
+                   --local-scheme porthole --ipc-scheme ipc --identifier com.meludora.app
+                   --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE})
   set_tests_properties(win32_engine_creation PROPERTIES LABELS wine TIMEOUT 420 RUN_SERIAL TRUE)
+
+  # The program driven by the scripted stand-in engine, once per capability mode: the bridge, the
+  # schemes and the engine's events end to end, and the faults a real engine would hit.
+  foreach(mode base extended)
+    add_test(NAME win32_windows_paths_${mode}
+             COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/windows_paths_test.py
+                     --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
+                     --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
+                     --main-class PortholeMain --title "MELUDORA - Raspe e Ganhe PIX na hora!"
+                     --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
+                     --permissions ${CMAKE_SOURCE_DIR}/config/permissions.json --mode ${mode})
+    set_tests_properties(win32_windows_paths_${mode} PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)
+  endforeach()
 endif()

@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "core/app/run.h"
+#include "win32/com_callback.h"
 #include "win32/dpi_win32.h"
+#include "win32/environment_options_win32.h"
 #include "win32/missing_engine_dialog_win32.h"
 #include "win32/webview2_loader.h"
 #include "win32/webview_win32.h"
@@ -16,8 +18,11 @@
 namespace porthole {
 
 Result<std::unique_ptr<Backend>> makeBackend() {
+    // The check searches the same channels as the creation, which passes these options.
+    win32::ComPtr<ICoreWebView2EnvironmentOptions> options(win32::makeEnvironmentOptions({}));
     LPWSTR version = nullptr;
-    const bool engineAvailable = SUCCEEDED(win32::getAvailableBrowserVersionString(nullptr, &version));
+    const bool engineAvailable =
+        SUCCEEDED(win32::getAvailableBrowserVersionStringWithOptions(nullptr, options.get(), &version));
     CoTaskMemFree(version);
     return std::unique_ptr<Backend>(std::make_unique<win32::Win32Backend>(engineAvailable));
 }
@@ -63,6 +68,8 @@ Monitor describeMonitor(HMONITOR handle);
 }  // namespace
 
 Win32Backend::Win32Backend(bool engineAvailable) : engineAvailable_(engineAvailable) {
+    // Before the first window of any kind: a window keeps the awareness it was created with.
+    enableDpiAwareness();
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = messageProcedure;
@@ -147,14 +154,14 @@ Result<void> Win32Backend::createWindow(const WindowDefinition& definition, cons
         return fail("a window with label `" + definition.label + "` already exists");
     auto window = createNativeWindow(definition, icon, sink);
     if (!window) return window.error();
-    windows_.emplace(definition.label, std::move(*window));
+    windows_.emplace(definition.label, std::shared_ptr<NativeWindow>(std::move(*window)));
     return {};
 }
 
 void Win32Backend::destroyWindow(const std::string& label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
-    std::unique_ptr<NativeWindow> window = std::move(it->second);
+    std::shared_ptr<NativeWindow> window = std::move(it->second);
     windows_.erase(it);
     // Its web views go with it: the core names them by the window's label.
     for (auto view = webviews_.begin(); view != webviews_.end();) {
@@ -231,15 +238,18 @@ PhysicalPosition Win32Backend::cursorPosition() const {
 
 Result<void> Win32Backend::createWebView(const std::string& windowLabel, const WebViewSetup& setup,
                                          WebViewEventSink& sink) {
-    NativeWindow* window = findWindow(windowLabel);
-    if (!window || !window->handle) return fail("no window with label `" + windowLabel + "`");
+    auto found = windows_.find(windowLabel);
+    if (found == windows_.end() || !found->second->handle) return fail("no window with label `" + windowLabel + "`");
+    std::shared_ptr<NativeWindow> window = found->second;
     auto profileFolder = prepareProfileFolder(setup.identifier);
     if (!profileFolder) return profileFolder.error();
     if (!engineAvailable_) {
+        // The dialog's link opens the browser through the shell, which needs COM on this thread.
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         showMissingEngineDialog();
         return fail("Could not find the webview runtime, make sure it is installed");
     }
-    auto view = WebView::create(*window, setup, *profileFolder, sink,
+    auto view = WebView::create(window, setup, *profileFolder, sink,
                                 [this](std::function<void()> task) { post(std::move(task)); });
     if (!view) return view.error();
     webviews_[setup.label] = std::move(*view);

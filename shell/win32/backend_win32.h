@@ -58,7 +58,7 @@ private:
     std::function<void()> ready_;
     std::mutex tasksLock_;
     std::deque<std::function<void()>> tasks_;
-    std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
+    std::map<std::string, std::shared_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<WebView>> webviews_;
 };
 

@@ -35,10 +35,9 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
-        HDROP drop = nullptr;
-        std::vector<std::string> paths = filesOf(data, drop);
-        hasFiles_ = drop != nullptr;
-        if (drop) DragFinish(drop);
+        bool hasFiles = false;
+        std::vector<std::string> paths = filesOf(data, hasFiles);
+        hasFiles_ = hasFiles;
         if (!hasFiles_) return none(effect);
         DragEvent event{DragKind::Enter, std::move(paths), 0, 0};
         place(event, point);
@@ -60,10 +59,9 @@ public:
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
         if (!hasFiles_) return none(effect);
         hasFiles_ = false;
-        HDROP drop = nullptr;
-        DragEvent event{DragKind::Drop, filesOf(data, drop), 0, 0};
+        bool hasFiles = false;
+        DragEvent event{DragKind::Drop, filesOf(data, hasFiles), 0, 0};
         place(event, point);
-        if (drop) DragFinish(drop);
         report_(event);
         return copy(effect);
     }
@@ -71,13 +69,21 @@ public:
 private:
     ~FileDropTarget() = default;
 
-    // The dragged file names; `drop` is left null when the data holds no file list.
-    static std::vector<std::string> filesOf(IDataObject* data, HDROP& drop) {
+    // The dragged file names; `hasFiles` tells whether the data holds a file list at all. The list
+    // belongs to the data object's medium, so it goes back with ReleaseStgMedium (which honours the
+    // medium's own release rule), never DragFinish.
+    static std::vector<std::string> filesOf(IDataObject* data, bool& hasFiles) {
         std::vector<std::string> paths;
         FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         STGMEDIUM medium{};
+        hasFiles = false;
         if (!data || FAILED(data->GetData(&format, &medium))) return paths;
-        drop = static_cast<HDROP>(medium.hGlobal);
+        if (medium.tymed != TYMED_HGLOBAL || !medium.hGlobal) {
+            ReleaseStgMedium(&medium);
+            return paths;
+        }
+        hasFiles = true;
+        auto drop = static_cast<HDROP>(medium.hGlobal);
         UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
             UINT length = DragQueryFileW(drop, i, nullptr, 0);
@@ -86,6 +92,7 @@ private:
             name.resize(length);
             paths.push_back(narrow(name));
         }
+        ReleaseStgMedium(&medium);
         return paths;
     }
 

@@ -164,7 +164,7 @@ private:
     std::atomic<ULONG> references_{1};
     std::wstring arguments_;
     std::wstring language_;
-    std::wstring targetVersion_;
+    std::wstring targetVersion_ = kTargetCompatibleBrowserVersion;
     BOOL singleSignOn_ = FALSE;
     BOOL exclusiveFolder_ = FALSE;
     BOOL customCrashReporting_ = FALSE;

@@ -8,6 +8,10 @@
 
 namespace porthole::win32 {
 
+// The engine version our interface declarations follow (SDK 1.0.3848): the options object's default
+// TargetCompatibleBrowserVersion, as the engine's own options object reports it.
+inline constexpr const wchar_t* kTargetCompatibleBrowserVersion = L"146.0.3848.0";
+
 struct EnvironmentOptionValues {
     std::wstring additionalBrowserArguments;
     std::wstring language;

@@ -126,9 +126,6 @@ NativeWindow::~NativeWindow() {
 
 Result<std::unique_ptr<NativeWindow>> createNativeWindow(const WindowDefinition& definition, const Icon& icon,
                                                          WindowEventSink& sink) {
-    static const bool dpiAware = (enableDpiAwareness(), true);
-    (void)dpiAware;
-
     const std::wstring className = widen(definition.windowClassname.value_or(std::string(names::kWindowClassName)));
     if (auto registered = registerWindowClass(className); !registered) return registered.error();
 

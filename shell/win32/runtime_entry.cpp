@@ -6,8 +6,12 @@ namespace {
 
 constexpr const char* kEntryName = "CreateWebViewEnvironmentWithOptionsInternal";
 
-// The first parameter's meaning is not published; it is always passed as 1. It is declared as a
-// 32-bit value, which fills the whole argument slot whether the callee reads a bool or an int.
+// The entry point is not published. Several independent public loaders agree on its parameter list:
+// a bool (its meaning is not published; always passed as 1), the runtime kind (installed 0, fixed
+// version 1), the user-data folder, the options and the completion handler. This declaration and
+// createEnvironment below are the only places that depend on it; keep it that way. The first
+// parameter is declared as a 32-bit value, which fills the whole argument slot whether the callee
+// reads a bool or an int.
 using CreateEnvironmentEntry = HRESULT(STDMETHODCALLTYPE*)(
     BOOL alwaysTrue, INT32 runtimeKind, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);

@@ -119,10 +119,16 @@ private:
 }  // namespace
 
 HRESULT getAvailableBrowserVersionString(PCWSTR browserFolder, LPWSTR* version) {
+    return getAvailableBrowserVersionStringWithOptions(browserFolder, nullptr, version);
+}
+
+HRESULT getAvailableBrowserVersionStringWithOptions(PCWSTR browserFolder, ICoreWebView2EnvironmentOptions* options,
+                                                    LPWSTR* version) {
     if (!version) return E_POINTER;
     *version = nullptr;
     Win32LoaderSystem system;
-    auto settings = webview2::resolveLoaderSettings(system, optionalText(browserFolder), std::nullopt, {});
+    auto settings =
+        webview2::resolveLoaderSettings(system, optionalText(browserFolder), std::nullopt, channelOptions(options));
     webview2::RuntimeSearch found = webview2::findRuntime(system, settings);
     if (found.status != webview2::kSearchOk) return found.status;
 

@@ -21,6 +21,9 @@
 namespace porthole::win32 {
 
 HRESULT getAvailableBrowserVersionString(PCWSTR browserFolder, LPWSTR* version);
+// The same search with the channel settings of `options` (may be null), as the creation makes it.
+HRESULT getAvailableBrowserVersionStringWithOptions(PCWSTR browserFolder, ICoreWebView2EnvironmentOptions* options,
+                                                    LPWSTR* version);
 
 HRESULT createEnvironmentWithOptions(PCWSTR browserFolder, PCWSTR userDataFolder,
                                      ICoreWebView2EnvironmentOptions* options,

@@ -1,29 +1,29 @@
-// One engine web view inside a native window: its creation in the engine's order, the engine's
-// events to the core, and the hook that makes it follow the main window.
+// One engine web view inside a native window: its creation in the engine's order, and the hook that
+// makes it follow the main window. The engine's events are in webview_events_win32, the custom
+// schemes in scheme_requests_win32, the asynchronous creation steps in engine_creation_win32.
 #pragma once
 
 #include <windows.h>
 #include <ole2.h>
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app/backend.h"
 #include "win32/com_callback.h"
 #include "win32/main_window_win32.h"
+#include "win32/webview_link_win32.h"
 
 namespace porthole::win32 {
-
-// Hands a task to the main thread's event loop (Backend::post).
-using PostToMainThread = std::function<void(std::function<void()>)>;
 
 class WebView {
 public:
     // Synchronous for the caller: the engine's asynchronous steps are awaited by pumping messages.
-    static Result<std::unique_ptr<WebView>> create(NativeWindow& window, const WebViewSetup& setup,
-                                                   const std::wstring& profileFolder, WebViewEventSink& sink,
-                                                   PostToMainThread post);
+    // Fails when the window goes while the engine is being created.
+    static Result<std::unique_ptr<WebView>> create(const std::shared_ptr<NativeWindow>& window,
+                                                   const WebViewSetup& setup, const std::wstring& profileFolder,
+                                                   WebViewEventSink& sink, PostToMainThread post);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -32,31 +32,23 @@ public:
     void setColorScheme(Theme theme);
 
 private:
-    WebView(NativeWindow& window, const WebViewSetup& setup, WebViewEventSink& sink, PostToMainThread post);
+    WebView(const std::shared_ptr<NativeWindow>& window, const WebViewSetup& setup, WebViewEventSink& sink,
+            PostToMainThread post);
 
+    Result<void> build(const std::wstring& profileFolder);
     Result<void> createContainer();
-    Result<void> createEnvironment(const std::wstring& profileFolder);
-    Result<void> createController();
-    Result<void> applySettings();
-    Result<void> addEventHandlers();
-    Result<void> addScript(const std::string& source);
-    Result<void> addMessageHandler();
-    Result<void> addCustomSchemes();
     Result<void> navigate();
     void hookMainWindow();
-    void registerDropTarget();
-    void fillMainWindow();
-    Result<void> addFocusAndFullscreenHandlers();
-
-    void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args);
+    Result<void> registerDropTarget();
+    Result<void> fillMainWindow();
 
     static LRESULT CALLBACK mainWindowHook(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR self);
 
-    NativeWindow& window_;
+    std::weak_ptr<NativeWindow> window_;
+    HWND mainHandle_ = nullptr;
     const WebViewSetup setup_;
-    WebViewEventSink& sink_;
-    PostToMainThread post_;
+    std::shared_ptr<WebViewLink> link_;
     HWND container_ = nullptr;
     bool hooked_ = false;
     ComPtr<ICoreWebView2Environment> environment_;

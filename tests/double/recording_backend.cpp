@@ -59,6 +59,7 @@ Result<void> RecordingBackend::createWindow(const WindowDefinition& definition, 
     entry.state.focused = definition.focus;
     entry.state.theme = definition.theme.value_or(systemTheme_);
     windows_.insert_or_assign(definition.label, std::move(entry));
+    if (whileCreatingWindow_) whileCreatingWindow_(sink, definition.label);
     return {};
 }
 
@@ -98,6 +99,10 @@ Result<void> RecordingBackend::createWebView(const std::string& windowLabel, con
                                              WebViewEventSink& sink) {
     calls_.push_back("createWebView " + setup.label + " in " + windowLabel + " -> " + setup.startAddress.href());
     if (webviewFailure_) return fail(*webviewFailure_);
+    if (whileCreatingWebView_) {
+        whileCreatingWebView_();
+        if (!windows_.count(windowLabel)) return fail("the window was closed while its web view was being created");
+    }
     WebViewEntry entry;
     entry.windowLabel = windowLabel;
     entry.setup = setup;

@@ -56,6 +56,13 @@ public:
     void setSystemTheme(Theme theme) { systemTheme_ = theme; }
     void failWindowCreation(std::string message) { windowFailure_ = std::move(message); }
     void failWebViewCreation(std::string message) { webviewFailure_ = std::move(message); }
+    // Run inside createWindow once the window exists (a native window reports its first activation
+    // while it is shown), and inside createWebView before the web view exists (a native engine pumps
+    // the window's messages while it is created). A web view whose window is gone by then fails.
+    void whileCreatingWindow(std::function<void(WindowEventSink&, const std::string&)> step) {
+        whileCreatingWindow_ = std::move(step);
+    }
+    void whileCreatingWebView(std::function<void()> step) { whileCreatingWebView_ = std::move(step); }
     // When set, the loop asks every window to close once it is idle, like a user would.
     void closeWindowsWhenIdle(bool enabled) { closeWhenIdle_ = enabled; }
     // Runs queued tasks (what the event loop would do between platform events).
@@ -79,6 +86,8 @@ private:
     std::optional<std::string> windowFailure_;
     std::optional<std::string> webviewFailure_;
     bool closeWhenIdle_ = false;
+    std::function<void(WindowEventSink&, const std::string&)> whileCreatingWindow_;
+    std::function<void()> whileCreatingWebView_;
     std::map<std::string, WindowEntry> windows_;
     std::map<std::string, WebViewEntry> webviews_;
     std::vector<std::string> calls_;

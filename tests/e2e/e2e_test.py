@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""End to end in the real engine: the program (built with its service address at the loopback
-stand-in) runs under X, its pages exercise the bridge and report back to the stand-in, and the
-native window is inspected with the X tools. Artefacts (screenshot, program log) go to --artefacts.
+"""End to end in the real engine: the test build of the program (its service address taken from
+the environment) runs under X against a loopback stand-in of the service listening on a port chosen
+now, its pages exercise the bridge and report back to the stand-in, and the native window is
+inspected with the X tools. The shipped program is started too, to show it ignores that variable.
+Artefacts (screenshot, program logs) go to --artefacts.
 """
 
 import argparse
@@ -33,6 +35,18 @@ def run(*args):
     return subprocess.run(args, capture_output=True, text=True, timeout=30)
 
 
+def wait_until(condition, timeout, interval=0.2):
+    """The first true value of condition() within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
 def start_display():
     if os.environ.get("DISPLAY"):
         return None
@@ -42,25 +56,32 @@ def start_display():
         # -noreset: the server must stay up between one program's exit and the next one's start.
         server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                                    "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
-                os.environ["DISPLAY"] = f":{number}"
-                return server
-            time.sleep(0.1)
+        # Up once its socket is there; gone early when another server took the number meanwhile.
+        up = wait_until(lambda: server.poll() is not None or Path(f"/tmp/.X11-unix/X{number}").exists(), 10, 0.05)
+        if up and server.poll() is None:
+            os.environ["DISPLAY"] = f":{number}"
+            return server
         server.kill()
-    raise SystemExit("could not start Xvfb")
+        server.wait()
+    raise SystemExit("could not start Xvfb on any display from :140 to :199")
 
 
 def find_window(program, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def visible():
         if program.poll() is not None:
-            return None
+            return "gone"
         found = run("xdotool", "search", "--onlyvisible", "--name", "^MELUDORA - ").stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.3)
-    return None
+        return found[0] if found else None
+    window = wait_until(visible, timeout, 0.3)
+    return None if window == "gone" else window
+
+
+def window_colours(window, path):
+    """How many colours a screenshot of the window (saved to path) has; 0 when none was taken."""
+    if run("import", "-window", window, str(path)).returncode != 0:
+        return 0
+    colours = run("convert", str(path), "-format", "%k", "info:").stdout.strip()
+    return int(colours) if colours.isdigit() else 0
 
 
 def inspect_window(window):
@@ -82,18 +103,21 @@ def inspect_window(window):
     return size
 
 
+def display_answers():
+    # An X server started without -noreset resets when its last client leaves: wait until it is back.
+    check("the X server answers", wait_until(lambda: run("xdpyinfo").returncode == 0, 10, 0.1) is not None,
+          os.environ.get("DISPLAY"))
+
+
 def restart_keeps_profile(args, env, stand_in, artefacts):
     """A second start with the same profile folder finds the first run's storage and cookie."""
     stand_in.reports.pop("remote", None)
-    # An X server started without -noreset resets when its last client leaves: wait until it is back.
-    for _ in range(50):
-        if run("xdpyinfo").returncode == 0:
-            break
-        time.sleep(0.1)
+    display_answers()
     with open(artefacts / "program-restart.log", "w") as log:
-        program = subprocess.Popen(launch_command(args), env=env, stdout=log, stderr=subprocess.STDOUT)
+        program = subprocess.Popen(launch_command(args.program), env=env, stdout=log, stderr=subprocess.STDOUT)
         try:
             window = find_window(program, 60)
+            check("after a restart the window appears", window is not None, "no window")
             remote = stand_in.wait_for("remote", 90)
             check("after a restart the page reported", remote is not None, "no report")
             if remote:
@@ -102,26 +126,68 @@ def restart_keeps_profile(args, env, stand_in, artefacts):
                       remote["cookieBefore"])
             if window:
                 run(args.close_window, window)
-            program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            pass
+            try:
+                status = program.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                status = "still running 30 s after the close request"
+            check("after a restart closing the window ends the process with status 0", status == 0, status)
         finally:
             if program.poll() is None:
                 program.kill()
                 program.wait()
 
 
-def launch_command(args):
+def shipped_ignores_the_test_address(args, env, artefacts):
+    """The shipped program reads no service address from the environment: given one that does not
+    parse (which the test build refuses with status 101), it still opens its window."""
+    display_answers()
+    home = Path(tempfile.mkdtemp(prefix="meludora-shipped-"))
+    shipped_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
+                       XDG_CONFIG_HOME=str(home / "config"))
+    shipped_env[args.address_variable] = "https://exa mple.invalid/"
+    with open(artefacts / "program-shipped.log", "w") as log:
+        program = subprocess.Popen(launch_command(args.shipped), env=shipped_env, stdout=log,
+                                   stderr=subprocess.STDOUT)
+        try:
+            window = find_window(program, 60)
+            check("the shipped program ignores " + args.address_variable, window is not None,
+                  f"no window; exit status {program.poll()}")
+            if window:
+                run(args.close_window, window)
+                try:
+                    status = program.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    status = "still running 30 s after the close request"
+                check("the shipped program ends with status 0 when its window is closed", status == 0, status)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def test_build_refuses_a_bad_test_address(args, env):
+    """The counterpart: the test build does read the variable."""
+    bad_env = dict(env)
+    bad_env[args.address_variable] = "https://exa mple.invalid/"
+    result = subprocess.run(launch_command(args.program), env=bad_env, capture_output=True, text=True, timeout=60)
+    check("the test build takes its service address from " + args.address_variable,
+          result.returncode == 101 and "invalid service address `https://exa mple.invalid/`" in result.stderr,
+          f"status {result.returncode}: {result.stderr[-400:]}")
+
+
+def launch_command(program):
     if shutil.which("dbus-run-session"):
-        return ["dbus-run-session", "--", args.program]
-    return [args.program]
+        return ["dbus-run-session", "--", program]
+    return [program]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--shipped", required=True, help="the shipped build of the program")
+    parser.add_argument("--address-variable", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
@@ -129,8 +195,12 @@ def main():
     artefacts.mkdir(parents=True, exist_ok=True)
     display_server = start_display()
     home = Path(tempfile.mkdtemp(prefix="meludora-e2e-"))
+    # Port 0: the system picks a free one, so runs side by side do not collide.
+    stand_in = StandIn(0)
+    port = stand_in.port
+    print(f"stand-in of the service on http://127.0.0.1:{port}/", flush=True)
     probe = home / "probe.js"
-    probe.write_text((HERE / "local_probe.js").read_text().replace("@PORT@", str(args.port)))
+    probe.write_text((HERE / "local_probe.js").read_text().replace("@PORT@", str(port)))
 
     env = dict(os.environ)
     env.update({
@@ -140,12 +210,12 @@ def main():
         "XDG_CONFIG_HOME": str(home / "config"),
         "MELUDORA_E2E_PROBE": str(probe),
         "NO_AT_BRIDGE": "1",
+        args.address_variable: f"http://127.0.0.1:{port}/",
     })
 
-    stand_in = StandIn(args.port)
     stand_in.start()
     log = open(artefacts / "program.log", "w")
-    program = subprocess.Popen(launch_command(args), env=env, stdout=log, stderr=subprocess.STDOUT)
+    program = subprocess.Popen(launch_command(args.program), env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         window = find_window(program, 60)
         check("the window appears", window is not None, "no window")
@@ -183,14 +253,15 @@ def main():
             check("app name", local["name"] == {"ok": "MELUDORA"}, local["name"])
             check("app identifier", local["identifier"] == {"ok": "com.meludora.app"}, local["identifier"])
             check("starter form found", local["formFound"], local)
+            check("the starter form's greet call is refused", local.get("greetRefusal") == "Command greet not found",
+                  local.get("greetRefusal"))
             check("submitting the starter form leaves greet-msg empty", local["greetMsg"] == "", local["greetMsg"])
 
-        time.sleep(1.0)
+        # The page after the local one is drawn: its picture has more than one colour.
         screenshot = artefacts / "screenshot.png"
-        run("import", "-window", window, str(screenshot))
-        colours = run("convert", str(screenshot), "-format", "%k", "info:").stdout.strip()
-        check(f"screenshot saved to {screenshot}", screenshot.exists() and colours.isdigit() and int(colours) > 1,
-              colours)
+        colours = wait_until(lambda: window_colours(window, screenshot) > 1, 30, 0.5)
+        check(f"screenshot saved to {screenshot}", screenshot.exists() and colours is not None,
+              "the window's picture stayed a single colour")
 
         for path in ("/popup-open", "/popup-link"):
             check(f"nothing requested {path}", path not in stand_in.hits, stand_in.hits)
@@ -198,7 +269,11 @@ def main():
         stand_in.proceed.set()
         closing = stand_in.wait_for("closing", 30)
         check("the page ran window.close()", closing is not None, "no report")
-        time.sleep(2.0)
+        # window.close() takes the web view away: the window's picture becomes one plain colour.
+        emptied = wait_until(lambda: program.poll() is not None or window_colours(window, artefacts / "emptied.png") == 1,
+                             30, 0.3)
+        check("window.close() empties the window", emptied is not None and program.poll() is None,
+              "the page is still shown" if emptied is None else f"the program ended with {program.poll()}")
         check("window.close() leaves the program running", program.poll() is None, program.poll())
         check("window.close() keeps the window", run("xwininfo", "-id", window).returncode == 0, "window gone")
         info = run("xwininfo", "-id", window).stdout
@@ -216,6 +291,8 @@ def main():
               str(profile))
         if status == 0:
             restart_keeps_profile(args, env, stand_in, artefacts)
+        test_build_refuses_a_bad_test_address(args, env)
+        shipped_ignores_the_test_address(args, env, artefacts)
     finally:
         if program.poll() is None:
             program.kill()

@@ -15,9 +15,15 @@
     const button = document.querySelector('#greet-form button[type=submit]');
     report.formFound = !!(input && button);
     if (input && button) {
+      // The page's greet call is refused and nothing handles the refusal: its outcome is settled
+      // when the rejection surfaces (or, should the call ever succeed, after the time limit).
+      const refused = new Promise((resolve) => {
+        window.addEventListener('unhandledrejection', (event) => resolve(String(event.reason)), { once: true });
+        setTimeout(() => resolve(null), 10000);
+      });
       input.value = 'Maria';
       button.click();
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      report.greetRefusal = await refused;
     }
     const message = document.querySelector('#greet-msg');
     report.greetMsg = message ? message.textContent : null;

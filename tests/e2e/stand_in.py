@@ -15,8 +15,9 @@ PAGES = Path(__file__).resolve().parent / "pages"
 
 
 class StandIn:
+    """Listens on 127.0.0.1:port; port 0 lets the system choose one, read back from .port."""
+
     def __init__(self, port):
-        self.port = port
         self.reports = {}
         self.hits = []
         self.proceed = threading.Event()
@@ -63,6 +64,7 @@ class StandIn:
                     self._send(404)
 
         self._server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 
     def start(self):

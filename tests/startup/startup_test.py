@@ -9,6 +9,14 @@ import unittest
 ARGS = None
 
 
+BAD_ADDRESS = "https://exa mple.invalid/"
+
+
+def preload(*libraries):
+    """LD_PRELOAD for libraries, after any runtime that must be loaded first (the sanitizers')."""
+    return {"LD_PRELOAD": " ".join(ARGS.preload_first + list(libraries))}
+
+
 def run(program, env_extra=None, stderr=subprocess.PIPE):
     env = dict(os.environ)
     env.update(env_extra or {})
@@ -22,7 +30,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
 
     def test_refused_context_thread_is_fatal(self):
-        result = run(ARGS.headless, {"LD_PRELOAD": ARGS.refuse_threads})
+        result = run(ARGS.headless, preload(ARGS.refuse_threads))
         err = result.stderr.decode()
         self.assertEqual(result.returncode, 101, err)
         self.assertIn("thread 'main' failed at", err)
@@ -38,9 +46,20 @@ class StartupTest(unittest.TestCase):
         self.assertIn("invalid service address `https://exa mple.invalid/`", err)
         self.assertEqual(lines[-1], "the generated application context failed during its creation")
 
+    def test_only_the_test_build_reads_the_service_address_from_the_environment(self):
+        variable = {ARGS.address_variable: BAD_ADDRESS}
+        shipped = run(ARGS.headless, variable)
+        self.assertEqual(shipped.returncode, 0, shipped.stderr.decode())
+        self.assertEqual(shipped.stderr, b"")
+        test_build = run(ARGS.test_address, variable)
+        self.assertEqual(test_build.returncode, 101, test_build.stderr.decode())
+        self.assertIn(f"invalid service address `{BAD_ADDRESS}`", test_build.stderr.decode())
+        unset = run(ARGS.test_address, {ARGS.address_variable: ""})
+        self.assertEqual(unset.returncode, 0, unset.stderr.decode())
+
     def test_missing_stderr_does_not_change_the_status(self):
         for program, env, status in ((ARGS.bad_service, None, 101),
-                                     (ARGS.headless, {"LD_PRELOAD": ARGS.refuse_threads}, 101),
+                                     (ARGS.headless, preload(ARGS.refuse_threads), 101),
                                      (ARGS.headless, None, 0)):
             # stderr closed outright, then a pipe whose reader is gone.
             closed = subprocess.run([program], env={**os.environ, **(env or {})}, stderr=subprocess.DEVNULL,
@@ -59,5 +78,8 @@ if __name__ == "__main__":
     parser.add_argument("--headless", required=True)
     parser.add_argument("--bad-service", required=True)
     parser.add_argument("--refuse-threads", required=True)
+    parser.add_argument("--test-address", required=True, help="the program built to read --address-variable")
+    parser.add_argument("--address-variable", required=True)
+    parser.add_argument("--preload-first", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -46,6 +46,17 @@ TEST(Shell, ASetupFailureEndsTheLoopWithTheReason) {
     EXPECT_EQ(h.backend.exitCode(), 101);
 }
 
+TEST(Shell, ClosingTheWindowWhileItsWebViewIsCreatedEndsNormally) {
+    BridgeHarness h;
+    h.backend.whileCreatingWebView([&h] { h.backend.windowSink("main").windowCloseRequested("main"); });
+    h.shell = std::make_unique<Shell>(h.backend, h.context, std::string(kTestInvokeKey));
+    auto code = h.shell->run();
+    ASSERT_TRUE(code) << code.message();
+    EXPECT_EQ(h.backend.exitCode(), 0);
+    EXPECT_FALSE(h.backend.hasWindow("main"));
+    EXPECT_TRUE(h.shell->windowLabels().empty());
+}
+
 TEST(Shell, ASecondWindowWithTheSameLabelIsRefused) {
     BridgeHarness h;
     h.start();

@@ -5,7 +5,6 @@
 #include "bridge_harness.h"
 #include "core/commands/app_plugin.h"
 #include "core/commands/window_plugin.h"
-#include "core/marker/installer_marker.h"
 
 namespace porthole::testing {
 namespace {
@@ -44,8 +43,8 @@ TEST_F(BuiltinCommands, AppIdentity) {
     EXPECT_EQ(ok("plugin:app|name"), "MELUDORA");
     EXPECT_EQ(ok("plugin:app|identifier"), "com.meludora.app");
     EXPECT_EQ(ok("plugin:app|" + std::string(names::kShellVersionCommand)), std::string(names::kPlatformVersion));
-    auto marker = installedBundleType();
-    EXPECT_EQ(ok("plugin:app|bundle_type"), marker ? json(*marker) : json(nullptr));
+    // The test program is not packaged: its installer marker is the linked placeholder.
+    EXPECT_EQ(ok("plugin:app|bundle_type"), nullptr);
 }
 
 TEST_F(BuiltinCommands, BundleTypeIsTheMarkersKindOrNull) {
@@ -84,6 +83,40 @@ TEST_F(BuiltinCommands, WindowGettersReportTheWindow) {
 
     EXPECT_EQ(refused("plugin:window|title", {{"label", "other"}}), "window not found");
     EXPECT_EQ(refused("plugin:window|title", {{"label", 5}}), "invalid args `label` for command `title`: expected a string");
+}
+
+// Sizes in physical pixels as the window's monitor scale factor makes them, written out from the
+// window's 444 x 768 logical client size and a 1920 x 1080 logical monitor.
+struct ScaleCase {
+    double scale;
+    json client;
+    json monitor;
+};
+
+TEST(BuiltinCommandsAtScale, SizesFollowTheScaleFactor) {
+    const ScaleCase cases[] = {
+        {1.0, {{"width", 444}, {"height", 768}}, {{"width", 1920}, {"height", 1080}}},
+        {1.25, {{"width", 555}, {"height", 960}}, {{"width", 2400}, {"height", 1350}}},
+        {1.5, {{"width", 666}, {"height", 1152}}, {{"width", 2880}, {"height", 1620}}},
+        {1.75, {{"width", 777}, {"height", 1344}}, {{"width", 3360}, {"height", 1890}}},
+        {2.0, {{"width", 888}, {"height", 1536}}, {{"width", 3840}, {"height", 2160}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        BridgeHarness harness;
+        harness.backend.setScaleFactor(c.scale);
+        harness.start();
+        auto answer = [&](std::string_view command) {
+            auto response = harness.invoke(command, kLocalOrigin, "{}");
+            EXPECT_TRUE(response && BridgeHarness::kind(*response) == "ok") << command;
+            return response ? BridgeHarness::answerJson(*response) : json();
+        };
+        EXPECT_EQ(answer("plugin:window|scale_factor"), c.scale);
+        EXPECT_EQ(answer("plugin:window|inner_size"), c.client);
+        EXPECT_EQ(answer("plugin:window|outer_size"), c.client);
+        EXPECT_EQ(answer("plugin:webview|webview_size"), c.client);
+        EXPECT_EQ(answer("plugin:window|primary_monitor")["size"], c.monitor);
+    }
 }
 
 TEST_F(BuiltinCommands, Monitors) {

@@ -26,6 +26,19 @@ bool destroyed(const BridgeHarness& harness) {
     return std::find(calls.begin(), calls.end(), "destroyWindow main") != calls.end();
 }
 
+TEST(ShellEvents, TheFirstActivationReportedWhileTheWindowIsCreatedIsKept) {
+    BridgeHarness harness;
+    harness.backend.whileCreatingWindow(
+        [](WindowEventSink& sink, const std::string& label) { sink.windowFocusChanged(label, true); });
+    harness.start();
+    ASSERT_TRUE(listen(harness, "porthole://blur", kWindowTarget, 77));
+    const std::size_t before = harness.evaluated().size();
+    // Had the first report been lost, the window would count as unfocused and report no blur now.
+    harness.backend.webviewSink("main").webviewFocusChanged("main", false);
+    ASSERT_EQ(harness.evaluated().size(), before + 1);
+    EXPECT_NE(harness.evaluated().back().find("porthole://blur"), std::string::npos);
+}
+
 TEST(ShellEvents, ListenThenReceiveWindowEvents) {
     BridgeHarness harness;
     harness.start();

@@ -3,6 +3,7 @@
 view is created in the engine's order with this program's values, and closing the window ends the
 process with status 0."""
 import argparse
+import atexit
 import os
 import shutil
 import subprocess
@@ -16,6 +17,13 @@ ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
              "--autoplay-policy=no-user-gesture-required")
 IPC_SHIM = ("Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
             "window.chrome.webview.postMessage(s) }) });")
+
+
+def remove_prefix(env, work):
+    """Stops the private prefix's wineserver and removes the prefix, whether the test passed or not."""
+    subprocess.run(["wineserver", "-k"], env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=60)
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def fail(message):
@@ -45,6 +53,8 @@ def main():
     parser.add_argument("--local-scheme", required=True)
     parser.add_argument("--ipc-scheme", required=True)
     parser.add_argument("--identifier", required=True)
+    parser.add_argument("--address-variable", required=True,
+                        help="the variable test builds read their service address from; the shipped program must not")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         fail("no display: run under Xvfb (./test starts one)")
@@ -53,8 +63,11 @@ def main():
     log_path = os.path.join(work, "calls.log")
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"),
                PATH=os.environ.get("PATH", "") + ":/usr/lib/wine", STAND_IN_LOG="Z:" + log_path.replace("/", "\\"))
-    subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=240)
+    env[args.address_variable] = "http://127.0.0.1:9/not-the-service/"
+    atexit.register(remove_prefix, env, work)
+    made = subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, capture_output=True, text=True, timeout=240)
+    if made.returncode != 0:
+        fail("could not make the private wine prefix: " + made.stdout + made.stderr)
     runtime = os.path.join(env["WINEPREFIX"], "drive_c", "runtime", RUNTIME_VERSION, "EBWebView", "x64")
     os.makedirs(runtime)
     shutil.copy(args.engine, os.path.join(runtime, "EmbeddedBrowserWebView.dll"))
@@ -115,6 +128,8 @@ def main():
     expect_order(log, [
         "userDataFolder ",
         "options.AdditionalBrowserArguments " + ARGUMENTS,
+        # The SDK default our declarations follow, never an empty text.
+        "options.TargetCompatibleBrowserVersion 146.0.3848.0",
         "options.AreBrowserExtensionsEnabled 0",
         "options.ScrollBarStyle 0",
         "CreateCoreWebView2Controller window",
@@ -146,8 +161,6 @@ def main():
     ])
     if len(scripts) < 2:
         fail("only the ipc object was installed; the bridge's scripts are missing")
-    subprocess.run(["wineserver", "-k"], env=env, check=False)
-    shutil.rmtree(work, ignore_errors=True)
     print("ok: created in order with the program's values, closed with status 0")
 
 

@@ -2,6 +2,8 @@
 // runtime search to the stand-in engine's entry point, its retry and the handler's result.
 #include "stand_in_engine/stand_in_engine.h"
 
+#include "win32/com_callback.h"
+#include "win32/environment_options_win32.h"
 #include "win32/loader_system_win32.h"
 #include "win32/webview2_loader.h"
 
@@ -336,6 +338,50 @@ TEST_F(StandInRuntimeTest, OneRetryOfAFailedCreation) {
         EXPECT_EQ(calls(), c.entryCalls) << c.what;
         EXPECT_EQ(handler.references, 1u) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace porthole::win32
+
+namespace porthole::win32 {
+namespace {
+
+// A runtime registered per user for the internal channel only: outside the release channels an
+// application's options name, so the engine check with the program's own options must say "missing"
+// exactly when the creation with those options finds nothing.
+TEST_F(StandInRuntimeTest, TheEngineCheckSearchesTheChannelsOfTheCreation) {
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    const std::wstring versioned = executableFolder() + L"\\loader-test-channel\\" STAND_IN_VERSION;
+    for (const std::wstring& folder : {executableFolder() + L"\\loader-test-channel", versioned,
+                                       versioned + L"\\EBWebView", versioned + L"\\EBWebView\\x64"})
+        CreateDirectoryW(folder.c_str(), nullptr);
+    CopyFileW((executableFolder() + L"\\stand_in_engine.dll").c_str(),
+              (versioned + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll").c_str(), FALSE);
+    const std::wstring clientState = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" +
+                                     std::wstring(webview2::kChannels[4].productGuid);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, clientState.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(versioned.c_str()),
+                   static_cast<DWORD>((versioned.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    LPWSTR version = nullptr;
+    const HRESULT anyChannel = getAvailableBrowserVersionString(nullptr, &version);
+    CoTaskMemFree(version);
+    ComPtr<ICoreWebView2EnvironmentOptions> options(makeEnvironmentOptions({}));
+    version = nullptr;
+    const HRESULT programsCheck = getAvailableBrowserVersionStringWithOptions(nullptr, options.get(), &version);
+    CoTaskMemFree(version);
+    RecordingHandler handler;
+    const HRESULT created = createEnvironmentWithOptions(nullptr, L"C:\\profile", options.get(), &handler);
+    RegDeleteKeyExW(HKEY_CURRENT_USER, clientState.c_str(), KEY_WOW64_32KEY, 0);
+
+    EXPECT_EQ(anyChannel, S_OK) << "the internal channel's runtime was not found at all";
+    EXPECT_EQ(programsCheck, static_cast<HRESULT>(0x80070002));
+    EXPECT_EQ(created, static_cast<HRESULT>(0x80070002));
+    EXPECT_EQ(handler.invocations, 0);
 }
 
 }  // namespace

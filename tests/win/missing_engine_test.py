@@ -2,6 +2,7 @@
 """The Windows program under wine with no browser engine installed: the missing-engine dialog, then
 exit status 101 with the set-up failure report, and the profile folder made before the check."""
 import argparse
+import atexit
 import os
 import shutil
 import subprocess
@@ -17,6 +18,13 @@ EXPECTED_TEXTS = [
     LINK,
     "You may have it installed on another user account, but it is not available for this one.",
 ]
+
+
+def remove_prefix(env, work):
+    """Stops the private prefix's wineserver and removes the prefix, whether the test passed or not."""
+    subprocess.run(["wineserver", "-k"], env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=60)
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def fail(message):
@@ -50,9 +58,11 @@ def main():
     work = tempfile.mkdtemp(prefix="meludora-missing-engine-")
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"),
                PATH=os.environ.get("PATH", "") + ":/usr/lib/wine")
+    atexit.register(remove_prefix, env, work)
     # The prefix is made before the program starts so its start-up time does not count.
-    subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=240)
+    made = subprocess.run([args.wine_run, "cmd", "/c", "exit"], env=env, capture_output=True, text=True, timeout=240)
+    if made.returncode != 0:
+        fail("could not make the private wine prefix: " + made.stdout + made.stderr)
     profile = os.path.join(env["WINEPREFIX"], "drive_c", "users", os.environ.get("USER", "root"),
                            "AppData", "Local", args.identifier)
     if os.path.exists(profile):
@@ -99,8 +109,6 @@ def main():
         fail("the report %r is not on standard error: %r" % (REPORT, report))
     if not os.path.isdir(profile):
         fail("the profile folder %s was not created" % profile)
-    subprocess.run(["wineserver", "-k"], env=env, check=False)
-    shutil.rmtree(work, ignore_errors=True)
     print("ok: dialog shown and dismissed, exit 101, report on stderr, profile folder created")
 
 

@@ -24,3 +24,30 @@ meludora_install_packages() {
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# Commands the build and the tests run, each with the Debian package that provides it. A command
+# missing here is an installation error: the tests that need it would otherwise not be registered
+# or would fail for a reason that has nothing to do with the code.
+MELUDORA_TOOLS=(
+  cmake:cmake ninja:ninja-build g++:g++ pkg-config:pkg-config /usr/bin/python3:python3 node:nodejs
+  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64
+  /usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver:wine64 wineboot:wine
+  Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xwininfo:x11-utils xdotool:xdotool
+  import:imagemagick convert:imagemagick dbus-run-session:dbus-x11
+  msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
+  clang:clang clang++:clang
+)
+
+meludora_check_tools() {
+  local missing=() entry tool
+  for entry in "${MELUDORA_TOOLS[@]}"; do
+    tool="${entry%%:*}"
+    if [[ "$tool" == /* ]]; then [ -x "$tool" ] && continue; else command -v "$tool" >/dev/null && continue; fi
+    missing+=("$tool (Debian package ${entry#*:})")
+  done
+  /usr/bin/python3 -c "import pefile" 2>/dev/null || missing+=("python3 module pefile (Debian package python3-pefile)")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installation error: missing" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  return 1
+}

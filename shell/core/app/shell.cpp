@@ -102,9 +102,13 @@ Result<WebViewSetup> Shell::webviewSetup(const WindowDefinition& d, Theme theme)
 
 Result<void> Shell::createWindow(const WindowDefinition& definition) {
     if (findWindow(definition.label)) return fail("a window with label `" + definition.label + "` already exists");
-    auto created = backend_.createWindow(definition, context_.defaultWindowIcon, *this);
-    if (!created) return created.error();
+    // Recorded first: the native window reports its first activation while it is being shown.
     windows_.emplace_back(definition.label, WindowRecord{definition, {}, std::nullopt, false});
+    auto created = backend_.createWindow(definition, context_.defaultWindowIcon, *this);
+    if (!created) {
+        std::erase_if(windows_, [&](const auto& entry) { return entry.first == definition.label; });
+        return created.error();
+    }
 
     auto setup = webviewSetup(definition, backend_.windowState(definition.label).theme);
     if (!setup) return setup.error();
@@ -112,7 +116,9 @@ Result<void> Shell::createWindow(const WindowDefinition& definition) {
     for (auto& [label, record] : windows_)
         if (label == definition.label) record.webviews.push_back(setup->label);
     auto webview = backend_.createWebView(definition.label, *setup, *this);
-    if (!webview) return webview.error();
+    // The user may close the window while its engine is still being created: that ends the program
+    // normally, it is no set-up failure.
+    if (!webview && findWindow(definition.label)) return webview.error();
     return {};
 }
 

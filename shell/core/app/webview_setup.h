@@ -38,6 +38,7 @@ struct WebViewSetup {
     std::optional<Proxy> proxy;
     std::optional<std::string> extraBrowserArguments;
     bool browserExtensions = false;
+    std::optional<std::string> extensionsFolder;  // extensions to load when enabled
     bool httpsLocalAddresses = false;
     bool defaultContextMenus = true;
     bool browserAcceleratorKeys = true;

@@ -1,0 +1,14 @@
+// Requests on the custom schemes, reached through their pseudo-hosts: the engine's filters, and the
+// handler that reads each request, hands it to the core and answers through a deferral. Every request
+// that matches a filter gets an answer from the shell; none is left to the network.
+#pragma once
+
+#include <memory>
+
+#include "win32/webview_link_win32.h"
+
+namespace porthole::win32 {
+
+Result<void> addCustomSchemes(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link);
+
+}  // namespace porthole::win32

@@ -1,0 +1,147 @@
+#include "win32/webview_events_win32.h"
+
+#include "win32/wide_text.h"
+
+namespace porthole::win32 {
+
+Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link) {
+    EventRegistrationToken token{};
+    ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested(
+        makeCallback<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>(
+            [link](ICoreWebView2*, IUnknown*) {
+                // Destroying the web view inside the engine's own callback would pull the engine
+                // out from under its caller: it goes once the callback has returned.
+                link->post([link] {
+                    if (link->alive) link->sink->pageCloseRequested(link->label);
+                });
+                return S_OK;
+            }));
+    if (auto r = checked(webview->add_WindowCloseRequested(closeRequested.get(), &token), "add_WindowCloseRequested"); !r)
+        return r;
+
+    ComPtr<ICoreWebView2ContentLoadingEventHandler> contentLoading(
+        makeCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>(
+            [link](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+                if (!link->alive) return S_OK;
+                LPWSTR source = nullptr;
+                if (sender) sender->get_Source(&source);
+                link->sink->pageLoad(link->label, takeCoTaskString(source), false);
+                return S_OK;
+            }));
+    if (auto r = checked(webview->add_ContentLoading(contentLoading.get(), &token), "add_ContentLoading"); !r) return r;
+
+    ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted(
+        makeCallback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                     ICoreWebView2NavigationCompletedEventArgs*>(
+            [link](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) {
+                if (!link->alive) return S_OK;
+                LPWSTR source = nullptr;
+                if (sender) sender->get_Source(&source);
+                link->sink->pageLoad(link->label, takeCoTaskString(source), true);
+                return S_OK;
+            }));
+    if (auto r = checked(webview->add_NavigationCompleted(navigationCompleted.get(), &token), "add_NavigationCompleted");
+        !r)
+        return r;
+
+    ComPtr<ICoreWebView2NavigationStartingEventHandler> navigationStarting(
+        makeCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                     ICoreWebView2NavigationStartingEventArgs*>(
+            [link](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                if (!link->alive) return S_OK;
+                if (!args) return E_POINTER;
+                LPWSTR uri = nullptr;
+                if (HRESULT result = args->get_Uri(&uri); FAILED(result)) return result;
+                if (!link->sink->navigationStarting(link->label, takeCoTaskString(uri))) return args->put_Cancel(TRUE);
+                return S_OK;
+            }));
+    if (auto r = checked(webview->add_NavigationStarting(navigationStarting.get(), &token), "add_NavigationStarting"); !r)
+        return r;
+
+    ComPtr<ICoreWebView2NewWindowRequestedEventHandler> newWindow(
+        makeCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                     ICoreWebView2NewWindowRequestedEventArgs*>(
+            [link](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                if (!args) return E_POINTER;
+                // A web view that is going away opens nothing either.
+                if (!link->alive) return args->put_Handled(TRUE);
+                LPWSTR uri = nullptr;
+                args->get_Uri(&uri);
+                if (link->sink->newWindowRequested(link->label, takeCoTaskString(uri))) return args->put_Handled(TRUE);
+                return S_OK;
+            }));
+    return checked(webview->add_NewWindowRequested(newWindow.get(), &token), "add_NewWindowRequested");
+}
+
+Result<void> addMessageHandler(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link) {
+    EventRegistrationToken token{};
+    ComPtr<ICoreWebView2WebMessageReceivedEventHandler> handler(
+        makeCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                     ICoreWebView2WebMessageReceivedEventArgs*>(
+            [link](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                if (!link->alive) return S_OK;
+                if (!args) return E_POINTER;
+                LPWSTR source = nullptr;
+                args->get_Source(&source);
+                std::string sourceUrl = takeCoTaskString(source);
+                LPWSTR message = nullptr;
+                // Not a string: dropped without an answer.
+                if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) {
+                    CoTaskMemFree(message);
+                    return S_OK;
+                }
+                link->sink->messageReceived(link->label, sourceUrl, takeCoTaskString(message));
+                return S_OK;
+            }));
+    return checked(webview->add_WebMessageReceived(handler.get(), &token), "add_WebMessageReceived");
+}
+
+Result<void> addClipboardPermissionHandler(ICoreWebView2* webview) {
+    EventRegistrationToken token{};
+    ComPtr<ICoreWebView2PermissionRequestedEventHandler> handler(
+        makeCallback<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                     ICoreWebView2PermissionRequestedEventArgs*>(
+            [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                if (!args) return E_POINTER;
+                COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+                if (HRESULT result = args->get_PermissionKind(&kind); FAILED(result)) return result;
+                if (kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ)
+                    return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+                return S_OK;
+            }));
+    return checked(webview->add_PermissionRequested(handler.get(), &token), "add_PermissionRequested");
+}
+
+Result<void> addFocusAndFullscreenHandlers(ICoreWebView2Controller* controller, ICoreWebView2* webview,
+                                           const std::shared_ptr<WebViewLink>& link) {
+    EventRegistrationToken token{};
+    ComPtr<ICoreWebView2FocusChangedEventHandler> gotFocus(
+        makeCallback<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
+            [link](ICoreWebView2Controller*, IUnknown*) {
+                if (link->alive) link->sink->webviewFocusChanged(link->label, true);
+                return S_OK;
+            }));
+    if (auto r = checked(controller->add_GotFocus(gotFocus.get(), &token), "add_GotFocus"); !r) return r;
+    ComPtr<ICoreWebView2FocusChangedEventHandler> lostFocus(
+        makeCallback<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
+            [link](ICoreWebView2Controller*, IUnknown*) {
+                if (link->alive) link->sink->webviewFocusChanged(link->label, false);
+                return S_OK;
+            }));
+    if (auto r = checked(controller->add_LostFocus(lostFocus.get(), &token), "add_LostFocus"); !r) return r;
+    ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreen(
+        makeCallback<ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*, IUnknown*>(
+            [link](ICoreWebView2* sender, IUnknown*) {
+                if (!link->alive) return S_OK;
+                BOOL contains = FALSE;
+                if (sender) {
+                    if (HRESULT result = sender->get_ContainsFullScreenElement(&contains); FAILED(result)) return result;
+                }
+                link->sink->fullscreenElementChanged(link->label, contains != FALSE);
+                return S_OK;
+            }));
+    return checked(webview->add_ContainsFullScreenElementChanged(fullscreen.get(), &token),
+                   "add_ContainsFullScreenElementChanged");
+}
+
+}  // namespace porthole::win32

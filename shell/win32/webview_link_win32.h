@@ -1,0 +1,31 @@
+// What the engine's event and completion handlers of one web view share with it. Handlers hold it by
+// shared ownership: a handler the engine calls after the web view is gone finds `alive` false and
+// touches nothing else.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/backend.h"
+#include "win32/com_callback.h"
+
+namespace porthole::win32 {
+
+// Hands a task to the main thread's event loop (Backend::post).
+using PostToMainThread = std::function<void(std::function<void()>)>;
+
+struct WebViewLink {
+    std::string label;
+    WebViewEventSink* sink = nullptr;
+    PostToMainThread post;
+    std::vector<std::string> customSchemes;
+    bool httpsLocalAddresses = false;
+    ComPtr<ICoreWebView2Environment> environment;
+    bool alive = true;
+};
+
+// `result` as an error naming the engine call, or success.
+Result<void> checked(HRESULT result, const char* step);
+
+}  // namespace porthole::win32

@@ -1,0 +1,57 @@
+// The stand-in engine's objects as the scenario player sees them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "stand_in_engine/com_object.h"
+#include "win32/com_callback.h"
+
+namespace stand_in {
+
+using porthole::win32::ComPtr;
+
+// The handlers the shell registered on the one web view, and the state its getters report.
+struct Engine {
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> webview;
+    ComPtr<ICoreWebView2NavigationStartingEventHandler> navigationStarting;
+    ComPtr<ICoreWebView2ContentLoadingEventHandler> contentLoading;
+    ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted;
+    ComPtr<ICoreWebView2NewWindowRequestedEventHandler> newWindowRequested;
+    ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> windowCloseRequested;
+    ComPtr<ICoreWebView2WebMessageReceivedEventHandler> webMessageReceived;
+    ComPtr<ICoreWebView2WebResourceRequestedEventHandler> webResourceRequested;
+    ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreenChanged;
+    ComPtr<ICoreWebView2FocusChangedEventHandler> gotFocus;
+    ComPtr<ICoreWebView2FocusChangedEventHandler> lostFocus;
+    std::string invokeKey;
+    BOOL containsFullscreenElement = FALSE;
+    bool closed = false;               // the shell closed the controller
+    bool insideCloseRequest = false;   // a WindowCloseRequested handler is running
+    bool scenarioStarted = false;
+};
+
+Engine& engine();
+
+// Creates an environment object (one reference, owned by the caller).
+ICoreWebView2Environment* makeEnvironment();
+
+// A response object as CreateWebResourceResponse makes it.
+ICoreWebView2WebResourceResponse* makeResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers);
+
+// Raises one scenario "resource" event on the registered handler; `done` runs once it is answered.
+void raiseResourceRequest(const nlohmann::json& event, std::function<void()> done);
+// Logs every resource request still waiting for its answer.
+void recordUnansweredRequests();
+
+// Starts raising the scenario's events (once).
+void startScenario();
+
+// Replaces "{{key}}" with the invoke key.
+std::string withKey(std::string text);
+
+}  // namespace stand_in

@@ -1,0 +1,270 @@
+// Raises the scenario's events on the handlers the shell registered, one after the other, from the
+// message queue.
+#include <memory>
+
+#include "stand_in_engine/engine.h"
+#include "stand_in_engine/scenario.h"
+
+namespace stand_in {
+
+namespace {
+
+// How long the player waits for one answer before it goes on (the test then sees it unanswered).
+constexpr UINT kAnswerWaitMs = 10000;
+constexpr UINT kStepMs = 5;
+
+class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return textOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        if (!cancel) return E_POINTER;
+        *cancel = cancel_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancel_ = cancel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        if (!id) return E_POINTER;
+        *id = 1;
+        return S_OK;
+    }
+    BOOL cancel_ = FALSE;
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2NavigationStartingEventArgs>(iid); }
+
+private:
+    std::wstring uri_;
+};
+
+class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    NavigationCompletedArgs(BOOL success, int status) : success_(success), status_(status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+        if (!success) return E_POINTER;
+        *success = success_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+        if (!status) return E_POINTER;
+        *status = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        if (!id) return E_POINTER;
+        *id = 1;
+        return S_OK;
+    }
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2NavigationCompletedEventArgs>(iid); }
+
+private:
+    BOOL success_;
+    int status_;
+};
+
+class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+        if (!value) return E_POINTER;
+        *value = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        if (!id) return E_POINTER;
+        *id = 1;
+        return S_OK;
+    }
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2ContentLoadingEventArgs>(iid); }
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return textOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+        newWindow_ = window != nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+        if (!handled) return E_POINTER;
+        *handled = handled_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        if (!value) return E_POINTER;
+        *value = TRUE;
+        return S_OK;
+    }
+    BOOL handled_ = FALSE;
+    bool newWindow_ = false;
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2NewWindowRequestedEventArgs>(iid); }
+
+private:
+    std::wstring uri_;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    MessageArgs(std::wstring source, std::wstring json, bool isString, std::wstring text)
+        : source_(std::move(source)), json_(std::move(json)), isString_(isString), text_(std::move(text)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return textOut(source_, source); }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override { return textOut(json_, json); }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+        if (!text) return E_POINTER;
+        *text = nullptr;
+        if (!isString_) return E_INVALIDARG;
+        return textOut(text_, text);
+    }
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2WebMessageReceivedEventArgs>(iid); }
+
+private:
+    std::wstring source_;
+    std::wstring json_;
+    bool isString_;
+    std::wstring text_;
+};
+
+void step(size_t index);
+
+void next(size_t index) { later(kStepMs, [index] { step(index + 1); }); }
+
+template <class Handler>
+bool present(const ComPtr<Handler>& handler, const nlohmann::json& event) {
+    if (handler) return true;
+    recordResult({{"event", event["event"]}, {"error", "no handler registered"}});
+    return false;
+}
+
+void raise(const nlohmann::json& event, size_t index) {
+    Engine& e = engine();
+    const std::string kind = event["event"].get<std::string>();
+    const nlohmann::json id = event.value("id", nlohmann::json());
+    if (e.closed && kind != "pause") {
+        recordResult({{"id", id}, {"event", kind}, {"skipped", "the web view was closed"}});
+        next(index);
+        return;
+    }
+    if (kind == "resource") {
+        if (!present(e.webResourceRequested, event)) return next(index);
+        const bool await = event.value("await", true);
+        auto finished = std::make_shared<bool>(false);
+        raiseResourceRequest(event, [finished, index, await] {
+            if (await && !*finished) {
+                *finished = true;
+                next(index);
+            }
+        });
+        if (!await) {
+            next(index);
+        } else {
+            later(kAnswerWaitMs, [finished, index] {
+                if (*finished) return;
+                *finished = true;
+                next(index);
+            });
+        }
+        return;
+    }
+    if (kind == "navigation_starting") {
+        if (present(e.navigationStarting, event)) {
+            ComPtr<NavigationStartingArgs> args(new NavigationStartingArgs(widen(withKey(event.value("uri", "")))));
+            HRESULT result = e.navigationStarting->Invoke(e.webview.get(), args.get());
+            recordResult({{"id", id}, {"event", kind}, {"cancel", args->cancel_ != FALSE}, {"handler_result", result}});
+        }
+    } else if (kind == "content_loading") {
+        if (present(e.contentLoading, event)) {
+            ComPtr<ContentLoadingArgs> args(new ContentLoadingArgs());
+            e.contentLoading->Invoke(e.webview.get(), args.get());
+        }
+    } else if (kind == "navigation_completed") {
+        if (present(e.navigationCompleted, event)) {
+            ComPtr<NavigationCompletedArgs> args(new NavigationCompletedArgs(
+                event.value("success", true) ? TRUE : FALSE, event.value("web_error_status", 0)));
+            HRESULT result = e.navigationCompleted->Invoke(e.webview.get(), args.get());
+            recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "new_window") {
+        if (present(e.newWindowRequested, event)) {
+            ComPtr<NewWindowArgs> args(new NewWindowArgs(widen(event.value("uri", ""))));
+            HRESULT result = e.newWindowRequested->Invoke(e.webview.get(), args.get());
+            recordResult({{"id", id},
+                          {"event", kind},
+                          {"handled", args->handled_ != FALSE},
+                          {"new_window", args->newWindow_},
+                          {"handler_result", result}});
+        }
+    } else if (kind == "message") {
+        if (present(e.webMessageReceived, event)) {
+            const bool isString = event.contains("string");
+            std::string text = isString ? withKey(event["string"].get<std::string>()) : std::string();
+            std::string json = isString ? nlohmann::json(text).dump() : withKey(event.value("json", "null"));
+            ComPtr<MessageArgs> args(
+                new MessageArgs(widen(event.value("source", "")), widen(json), isString, widen(text)));
+            HRESULT result = e.webMessageReceived->Invoke(e.webview.get(), args.get());
+            recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "window_close") {
+        if (present(e.windowCloseRequested, event)) {
+            e.insideCloseRequest = true;
+            HRESULT result = e.windowCloseRequested->Invoke(e.webview.get(), nullptr);
+            e.insideCloseRequest = false;
+            recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "fullscreen") {
+        if (present(e.fullscreenChanged, event)) {
+            e.containsFullscreenElement = event.value("value", false) ? TRUE : FALSE;
+            HRESULT result = e.fullscreenChanged->Invoke(e.webview.get(), nullptr);
+            recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "focus") {
+        const bool got = event.value("value", true);
+        const auto& handler = got ? e.gotFocus : e.lostFocus;
+        if (present(handler, event)) {
+            HRESULT result = handler->Invoke(e.controller.get(), nullptr);
+            recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "fail") {
+        scenario().failing[event.value("call", "")] = event.value("times", -1);
+    } else if (kind == "pause") {
+        later(event.value("ms", 0u), [index] { step(index + 1); });
+        return;
+    } else {
+        recordResult({{"id", id}, {"event", kind}, {"error", "unknown event"}});
+    }
+    next(index);
+}
+
+void step(size_t index) {
+    const auto& events = scenario().events;
+    if (index >= events.size()) {
+        recordUnansweredRequests();
+        record("scenario done");
+        return;
+    }
+    raise(events[index], index);
+}
+
+}  // namespace
+
+void startScenario() {
+    if (engine().scenarioStarted || scenario().events.empty()) return;
+    engine().scenarioStarted = true;
+    later(kStepMs, [] { step(0); });
+}
+
+}  // namespace stand_in

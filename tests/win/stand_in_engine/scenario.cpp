@@ -1,0 +1,134 @@
+// The scenario file: JSON Lines, one object per line; empty lines and lines starting with "#" are
+// skipped. Settings (any order, before or between events):
+//   {"mode": "base" | "extended"}     which engine interfaces are shown (default base)
+//   {"completion_delay_ms": N}         environment and controller creation complete N ms later
+//   {"fail": "<engine call>", "times": N}  that call answers kInjectedFailure (N times; always without
+//                                      "times"), e.g. "get_Request", "GetDeferral",
+//                                      "CreateWebResourceResponse", "put_IsZoomControlEnabled"
+// Events, raised in file order once the shell has called Navigate, each after the previous one is
+// done (a resource request is done when the shell completes its deferral or returns without one):
+//   {"event": "navigation_starting", "id": I, "uri": U}          logs the Cancel decision
+//   {"event": "content_loading"}
+//   {"event": "navigation_completed", "id": I, "success": B, "web_error_status": N}
+//   {"event": "resource", "id": I, "method": M, "uri": U, "headers": [[name, value], ...],
+//    "body": text | "body_bytes": N (a generated body of N bytes) | "body_error": true (reading fails),
+//    "await": false (raise the next event without waiting for this answer)}
+//                                      logs status, reason, every header and the body (hex), or that
+//                                      no response was set; requests still unanswered at the end are
+//                                      logged as unanswered
+//   {"event": "message", "id": I, "source": U, "string": text | "json": json text}
+//   {"event": "new_window", "id": I, "uri": U}                   logs Handled and whether NewWindow was set
+//   {"event": "window_close"}
+//   {"event": "fullscreen", "value": B}
+//   {"event": "focus", "value": B}                              controller got (true) or lost (false) focus
+//   {"event": "pause", "ms": N}
+//   {"event": "fail", "call": C, "times": N}                    from here on, as the "fail" setting
+// Text fields may hold "{{key}}", replaced by the invoke key found in the shell's document scripts.
+// Every engine call the shell makes is logged as text lines; answers as "result <json>" lines; the
+// end of the events as "scenario done".
+#include "stand_in_engine/scenario.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "stand_in_engine/com_object.h"
+
+namespace stand_in {
+
+namespace {
+
+Scenario readScenario() {
+    Scenario scenario;
+    wchar_t path[MAX_PATH];
+    if (!GetEnvironmentVariableW(L"STAND_IN_SCENARIO", path, MAX_PATH)) return scenario;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object()) {
+            record("scenario: unreadable line " + line);
+            continue;
+        }
+        if (entry.contains("event")) scenario.events.push_back(entry);
+        if (entry.contains("mode")) scenario.extended = entry["mode"] == "extended";
+        if (entry.contains("completion_delay_ms")) scenario.completionDelayMs = entry["completion_delay_ms"].get<UINT>();
+        if (entry.contains("fail")) scenario.failing[entry["fail"].get<std::string>()] = entry.value("times", -1);
+    }
+    return scenario;
+}
+
+std::map<UINT_PTR, std::function<void()>>& timers() {
+    static std::map<UINT_PTR, std::function<void()>> tasks;
+    return tasks;
+}
+
+void CALLBACK runTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto it = timers().find(timer);
+    if (it == timers().end()) return;
+    std::function<void()> task = std::move(it->second);
+    timers().erase(it);
+    task();
+}
+
+}  // namespace
+
+Scenario& scenario() {
+    static Scenario read = readScenario();
+    return read;
+}
+
+void record(const std::string& line) {
+    wchar_t path[MAX_PATH];
+    if (!GetEnvironmentVariableW(L"STAND_IN_LOG", path, MAX_PATH)) return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string text = line;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    text += '\n';
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void record(const std::wstring& line) { record(narrow(line)); }
+
+void recordResult(const nlohmann::json& result) {
+    record("result " + result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void later(UINT milliseconds, std::function<void()> task) {
+    UINT_PTR timer = SetTimer(nullptr, 0, milliseconds, runTimer);
+    if (timer) timers()[timer] = std::move(task);
+}
+
+HRESULT textOut(const std::wstring& text, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    std::memcpy(*out, text.c_str(), bytes);
+    return S_OK;
+}
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return {};
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+}  // namespace stand_in

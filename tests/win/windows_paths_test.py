@@ -1,0 +1,385 @@
+#!/usr/bin/env python3
+"""The Windows program under wine driven by the scripted stand-in engine, in one capability mode
+(base interfaces only, or the newer ones too). The engine raises real events on the handlers the
+program registered, and every answer the program gives is compared:
+
+- the page bridge from the remote origin (every catalogued command refused, an unknown command not
+  found, post-messages answered through evaluated script, a wrong key never answered) and from the
+  local origin (the bundle, granted calls with their values, an event reaching the page);
+- the pseudo-host rewrite, unreadable and oversized requests, engine calls that fail while a request
+  is answered: every request that matches the filters gets the program's answer;
+- navigation, new-window, fullscreen, focus and page-close events;
+- closing the window while the engine is still being created (exit 0, no failure report);
+- a failing configuration step (exit 101 naming the step).
+"""
+import argparse
+import json
+import os
+import re
+import sys
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_program import Failure, WinePrefix, results  # noqa: E402
+
+REMOTE = "https://jogar.meludora.com.br"
+LOCAL = "http://porthole.localhost"
+LIMIT = 64 * 1024 * 1024
+READ_CHUNK = 16384
+
+
+def read_names(path):
+    names = {}
+    with open(path, encoding="utf-8") as f:
+        for match in re.finditer(r'inline constexpr std::string_view (\w+) = "([^"]*)";', f.read()):
+            names[match.group(1)] = match.group(2)
+    return names
+
+
+def catalogue(path):
+    with open(path, encoding="utf-8") as f:
+        plugins = json.load(f)["plugins"]
+    commands = []
+    for key, plugin in plugins.items():
+        name = key.split(":", 1)[1] if key.startswith("core:") else key
+        commands += ["plugin:%s|%s" % (name, command) for command in plugin.get("commands", [])]
+    return commands
+
+
+class Scenario:
+    def __init__(self, names, mode):
+        self.names = names
+        self.lines = [{"mode": mode}, {"completion_delay_ms": 20}]
+        self.expect = {}  # id -> check(result)
+        self.next_id = 0
+
+    def ident(self, prefix):
+        self.next_id += 1
+        return "%s-%d" % (prefix, self.next_id)
+
+    def event(self, kind, **fields):
+        line = {"event": kind}
+        line.update(fields)
+        self.lines.append(line)
+        return line.get("id")
+
+    def invoke(self, command, origin, body="{}", key="{{key}}", callback=1, error=2, **extra):
+        n = self.names
+        headers = [["Content-Type", "application/json"], [n["kCallbackHeader"], str(callback)],
+                   [n["kErrorHeader"], str(error)], [n["kInvokeKeyHeader"], key], ["Origin", origin]]
+        uri = "http://%s.localhost/%s" % (n["kIpcScheme"], urllib.parse.quote(command, safe="-_.!~*'()"))
+        if body is not None:
+            extra["body"] = body
+        return self.event("resource", id=self.ident(command), method="POST", uri=uri, headers=headers, **extra)
+
+    def post_message(self, source, command, callback, error, key="{{key}}"):
+        text = json.dumps({"cmd": command, "callback": callback, "error": error, "payload": {}, "options": {},
+                           self.names["kInvokeKeyMember"]: key})
+        return self.event("message", id=self.ident("message"), source=source, string=text)
+
+    def get(self, uri, origin=None):
+        headers = [["Origin", origin]] if origin else []
+        return self.event("resource", id=self.ident("get"), method="GET", uri=uri, headers=headers)
+
+
+class Checks:
+    def __init__(self, log):
+        self.log = log
+        self.by_id = {}
+        for result in results(log):
+            if "id" in result and result["id"] is not None:
+                self.by_id.setdefault(result["id"], []).append(result)
+        self.failures = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+
+    def answer(self, ident):
+        answers = [r for r in self.by_id.get(ident, []) if "status" in r or "response" in r or "unanswered" in r]
+        if len(answers) != 1:
+            self.failures.append("%s: expected one answer, got %r" % (ident, self.by_id.get(ident)))
+            return None
+        return answers[0]
+
+    @staticmethod
+    def headers(answer):
+        return {name.lower(): value for name, value in answer.get("headers", [])}
+
+    @staticmethod
+    def body(answer):
+        return bytes.fromhex(answer.get("body_hex", ""))
+
+    def expect_status(self, ident, status, reason):
+        answer = self.answer(ident)
+        if answer is None:
+            return None
+        if answer.get("status") != status or answer.get("reason") != reason:
+            self.failures.append("%s: expected %d %r, got %r" % (ident, status, reason, answer))
+            return None
+        return answer
+
+    def bridge_answer(self, ident, kind, value):
+        """A dispatched IPC call: 200, the response-kind header and the JSON value."""
+        answer = self.expect_status(ident, 200, "OK")
+        if answer is None:
+            return
+        headers = self.headers(answer)
+        self.check(headers.get("access-control-allow-origin") == "*", "%s: no CORS origin header: %r" % (ident, headers))
+        self.check(headers.get("access-control-expose-headers") == NAMES["kResponseHeader"],
+                   "%s: response-kind header not exposed: %r" % (ident, headers))
+        self.check(headers.get(NAMES["kResponseHeader"].lower()) == kind,
+                   "%s: response kind %r, expected %r" % (ident, headers.get(NAMES["kResponseHeader"].lower()), kind))
+        self.check(headers.get("content-type") == "application/json", "%s: content type %r" % (ident, headers))
+        try:
+            got = json.loads(self.body(answer))
+        except ValueError:
+            got = self.body(answer)
+        self.check(got == value, "%s: value %r, expected %r" % (ident, got, value))
+
+    def scripts(self):
+        return [line[len("ExecuteScript "):] for line in self.log if line.startswith("ExecuteScript ")]
+
+
+NAMES = {}
+
+
+def main_scenario(commands, mode):
+    s = Scenario(NAMES, mode)
+    # Navigation first: allowed, not cancelled.
+    s.event("navigation_starting", id="nav", uri=REMOTE + "/")
+    s.event("content_loading")
+    s.event("navigation_completed", id="nav-done", success=True, web_error_status=0)
+
+    # The remote origin: every catalogued command refused, an unknown one not found.
+    refused = [(s.invoke(command, REMOTE), command) for command in commands]
+    greet = s.invoke("greet", REMOTE)
+    s.post_message(REMOTE + "/", "plugin:app|version", 1001, 1002)
+    wrong_key = s.invoke("plugin:app|version", REMOTE, key="not-the-key", callback=1101, error=1102,
+                         **{"await": False})
+    s.post_message(REMOTE + "/", "plugin:app|version", 1201, 1202, key="not-the-key")
+    s.event("message", id="non-string", source=REMOTE + "/",
+            json=json.dumps({"cmd": "plugin:app|version", "callback": 1301, "error": 1302}))
+
+    # The local origin: the bundle and granted calls.
+    root = s.get(LOCAL + "/")
+    script = s.get(LOCAL + "/assets/index-DdG3jFR9.js?x=1#y")
+    unknown = s.get(LOCAL + "/no/such/page.png")
+    other_host = s.get("http://porthole.other.example/")
+    version = s.invoke("plugin:app|version", LOCAL)
+    name = s.invoke("plugin:app|name", LOCAL)
+    inner = s.invoke("plugin:window|inner_size", LOCAL)
+    listen = s.invoke("plugin:event|listen", LOCAL,
+                      body=json.dumps({"event": "game-ready", "target": {"kind": "Any"}, "handler": 4242}))
+    emit = s.invoke("plugin:event|emit", LOCAL, body=json.dumps({"event": "game-ready", "payload": {"round": 7}}))
+
+    # Requests the program cannot take: oversized, unreadable, and engine calls that fail.
+    big = s.invoke("plugin:app|version", LOCAL, body=None, body_bytes=LIMIT + 1)
+    at_limit = s.event("resource", id="at-limit", method="POST", uri=LOCAL + "/index.html", headers=[],
+                       body_bytes=LIMIT)
+    unreadable = s.invoke("plugin:app|version", LOCAL, body=None, body_error=True)
+    s.event("fail", call="get_Request", times=1)
+    no_request = s.get(LOCAL + "/")
+    s.event("fail", call="GetDeferral", times=1)
+    no_deferral = s.get(LOCAL + "/")
+    s.event("fail", call="CreateWebResourceResponse", times=1)
+    no_response = s.get(LOCAL + "/")
+
+    # Window events: new window, fullscreen and focus change what the getters report.
+    s.event("new_window", id="popup", uri="https://example.com/")
+    s.event("fullscreen", id="fs-on", value=True)
+    fullscreen_on = s.invoke("plugin:window|is_fullscreen", LOCAL)
+    s.event("fullscreen", id="fs-off", value=False)
+    fullscreen_off = s.invoke("plugin:window|is_fullscreen", LOCAL)
+    blur_listen = s.invoke("plugin:event|listen", LOCAL, body=json.dumps(
+        {"event": NAMES["kEventPrefix"] + "://blur", "target": {"kind": "Window", "label": "main"}, "handler": 5151}))
+    s.event("focus", id="lost", value=False)
+    s.event("navigation_completed", id="nav-failed", success=False, web_error_status=9)
+    # The page closes its window last: the web view goes, the window stays.
+    s.event("window_close", id="page-close")
+    s.event("pause", ms=50)
+    after_close = s.get(LOCAL + "/")
+
+    def check(c):
+        n = NAMES
+        # Each creation step takes the branch of the interfaces the engine shows.
+        newer = ["CreateCoreWebView2ControllerOptions", "ControllerOptions.IsInPrivateModeEnabled 0",
+                 "CreateCoreWebView2ControllerWithOptions window options", "get_Profile",
+                 "Profile.PreferredColorScheme 1", "Settings.IsPinchZoomEnabled 0",
+                 "Settings.IsSwipeNavigationEnabled 0", "Settings.IsNonClientRegionSupportEnabled 1",
+                 "AddWebResourceRequestedFilterWithRequestSourceKinds http://porthole.* 0 4294967295",
+                 "AddWebResourceRequestedFilterWithRequestSourceKinds http://ipc.* 0 4294967295",
+                 "put_AllowExternalDrop 0"]
+        base = ["CreateCoreWebView2Controller window", "AddWebResourceRequestedFilter http://porthole.* 0",
+                "AddWebResourceRequestedFilter http://ipc.* 0"]
+        present, absent = (newer, base) if mode == "extended" else (base, newer)
+        for line in present:
+            c.check(line in c.log, "%s mode: %r was not called" % (mode, line))
+        for line in absent:
+            c.check(line not in c.log, "%s mode: %r was called" % (mode, line))
+        nav = [r for r in c.by_id.get("nav", [])]
+        c.check(nav and nav[0].get("cancel") is False, "navigation cancelled or not raised: %r" % nav)
+        for ident, command in refused:
+            c.bridge_answer(ident, "error", "Command %s not allowed by ACL" % command)
+        c.bridge_answer(greet, "error", "Command greet not found")
+        scripts = c.scripts()
+        refusal = '.runCallback(1002, "Command plugin:app|version not allowed by ACL")'
+        c.check(any(refusal in text for text in scripts), "no refusal evaluated for the remote post-message")
+        wrong = c.answer(wrong_key)
+        c.check(wrong is not None and wrong.get("unanswered") is True, "a wrong key was answered: %r" % wrong)
+        for ident in ("1101", "1102", "1201", "1202", "1301", "1302"):
+            c.check(not any("runCallback(%s," % ident in text for text in scripts),
+                    "callback %s answered though it must not be" % ident)
+
+        for ident, content_type in ((root, "text/html"), (script, "text/javascript"), (unknown, "text/html"),
+                                    (other_host, "text/html")):
+            answer = c.expect_status(ident, 200, "OK")
+            if answer:
+                headers = c.headers(answer)
+                c.check(headers.get("content-type") == content_type,
+                        "%s: content type %r, expected %r" % (ident, headers.get("content-type"), content_type))
+                c.check(headers.get("access-control-allow-origin") == REMOTE,
+                        "%s: Access-Control-Allow-Origin %r" % (ident, headers.get("access-control-allow-origin")))
+        page = c.answer(root)
+        if page:
+            c.check(b"greet-form" in c.body(page), "the bundle's page was not served at /")
+        js = c.answer(script)
+        if js:
+            c.check(c.body(js).lstrip().startswith((b"(function", b"const", b"import", b"function")) or
+                    b"modulepreload" in c.body(js), "the script body is not the bundle's script")
+        c.bridge_answer(version, "ok", "1.0.0")
+        c.bridge_answer(name, "ok", "MELUDORA")
+        c.bridge_answer(inner, "ok", {"width": 444, "height": 768})
+        listened = c.answer(listen)
+        c.check(listened and c.headers(listened).get(n["kResponseHeader"].lower()) == "ok", "listen refused")
+        c.bridge_answer(emit, "ok", None)
+        c.check(any(n["kEventDispatchFunction"] in text and "game-ready" in text and '"round":7' in text
+                    for text in scripts), "the emitted event did not reach the page script")
+
+        too_big = c.expect_status(big, 413, "Payload Too Large")
+        if too_big:
+            c.check(too_big.get("body_read", 0) <= LIMIT + READ_CHUNK,
+                    "the oversized body was read on: %d bytes" % too_big.get("body_read", 0))
+        limit = c.expect_status(at_limit, 200, "OK")
+        if limit:
+            c.check(limit.get("body_read") == LIMIT, "a body at the limit was not read whole: %r" % limit)
+        for ident in (unreadable, no_request, no_deferral, no_response):
+            c.expect_status(ident, 400, "Bad Request")
+        for failed in ("failed get_Request", "failed GetDeferral", "failed CreateWebResourceResponse"):
+            c.check(failed in c.log, "the stand-in did not fail %s" % failed.split()[1])
+
+        popup = c.by_id.get("popup", [{}])[0]
+        c.check(popup.get("handled") is True and popup.get("new_window") is False, "new window: %r" % popup)
+        c.bridge_answer(fullscreen_on, "ok", True)
+        c.bridge_answer(fullscreen_off, "ok", False)
+        c.check(c.answer(blur_listen) is not None, "blur listener not registered")
+        c.check(any(n["kEventPrefix"] + "://blur" in text and n["kEventDispatchFunction"] in text
+                    for text in scripts), "losing focus did not reach the page as blur")
+        for ident in ("nav-done", "nav-failed", "page-close", "fs-on", "fs-off", "lost"):
+            got = c.by_id.get(ident, [{}])[0]
+            c.check(got.get("handler_result") == 0, "%s: handler answered %r" % (ident, got))
+        c.check("Close" in c.log, "the page's close did not close the engine's controller")
+        c.check("Close inside WindowCloseRequested" not in c.log,
+                "the web view was destroyed inside the engine's close callback")
+        skipped = c.by_id.get(after_close, [{}])[0]
+        c.check(skipped.get("skipped") == "the web view was closed", "a request reached a closed web view: %r" % skipped)
+        unanswered = [r for r in results(c.log) if r.get("unanswered") and r.get("id") != wrong_key]
+        c.check(not unanswered, "requests left without an answer: %r" % unanswered)
+        none_set = [r for r in results(c.log) if "response" in r and r["response"] is None]
+        c.check(not none_set, "requests answered without a response (left to the network): %r" % none_set)
+
+    return s, check
+
+
+def run_main(prefix, args, commands):
+    scenario, check = main_scenario(commands, args.mode)
+    run = prefix.start(args.program, scenario.lines)
+    try:
+        run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+        closed = run.probe(args.probe, args.title, args.main_class, "5")
+        if "444x768" not in closed.stdout:
+            raise Failure("the main window did not stay after the page closed its web view: " + closed.stdout)
+        closing = run.probe(args.probe, "--close", args.main_class)
+        if closing.returncode != 0:
+            raise Failure("no main window to close: " + closing.stdout)
+        code = run.wait()
+    finally:
+        run.kill()
+    log = run.log()
+    if code != 0:
+        raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+    checks = Checks(log)
+    check(checks)
+    if checks.failures:
+        raise Failure("%d wrong answers:\n  %s" % (len(checks.failures), "\n  ".join(checks.failures)))
+    print("ok: %s mode, %d requests and events answered as expected" % (args.mode, len(scenario.lines)))
+
+
+def run_closed_during_creation(prefix, args):
+    run = prefix.start(args.program, [{"mode": args.mode}, {"completion_delay_ms": 3000}])
+    try:
+        run.wait_for_line(lambda line: line.startswith("CreateCoreWebView2Controller"), "controller creation")
+        closing = run.probe(args.probe, "--close", args.main_class)
+        if closing.returncode != 0:
+            raise Failure("no main window to close during creation: " + closing.stdout)
+        code = run.wait()
+    finally:
+        run.kill()
+    report = run.stderr()
+    if code != 0 or "Failed to setup app" in report or "failed at" in report:
+        raise Failure("closing during creation: exit %d, stderr %r (expected 0 and no report)" % (code, report))
+    print("ok: closing the window while the engine is created exits 0")
+
+
+def run_failing_step(prefix, args, call, step):
+    run = prefix.start(args.program, [{"mode": args.mode}, {"fail": call}])
+    try:
+        code = run.wait(timeout=120)
+    finally:
+        run.kill()
+    report = run.stderr()
+    if code != 101 or ("Failed to setup app: " + step + ": ") not in report:
+        raise Failure("a failing %s: exit %d, stderr %r (expected 101 naming the step)" % (call, code, report))
+    if not any(line.startswith("failed " + call) for line in run.log()):
+        raise Failure("the stand-in never failed %s" % call)
+    print("ok: a failing %s ends the creation with 101" % call)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--main-class", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--names", required=True)
+    parser.add_argument("--permissions", required=True)
+    parser.add_argument("--mode", choices=("base", "extended"), required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
+        return 1
+    NAMES.update(read_names(args.names))
+    commands = catalogue(args.permissions)
+    if len(commands) != 160:
+        print("FAIL: the catalogue holds %d commands, expected 160" % len(commands), file=sys.stderr)
+        return 1
+    prefix = WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-")
+    try:
+        run_main(prefix, args, commands)
+        run_closed_during_creation(prefix, args)
+        run_failing_step(prefix, args, "put_IsZoomControlEnabled", "IsZoomControlEnabled")
+        if args.mode == "extended":
+            run_failing_step(prefix, args, "put_PreferredColorScheme", "PreferredColorScheme")
+            run_failing_step(prefix, args, "put_AllowExternalDrop", "AllowExternalDrop")
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        prefix.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
