@@ -23,6 +23,8 @@ public:
     }
     void exit(int) override {}
     void post(std::function<void()> task) override { task(); }
+    void postDelayed(std::chrono::milliseconds, std::function<void()>) override {}
+    bool watchNetwork(SystemEventSink&) override { return false; }
     Result<void> createWindow(const WindowDefinition&, const Icon&, WindowEventSink&) override { return {}; }
     void destroyWindow(const std::string&) override {}
     WindowState windowState(const std::string&) const override { return {}; }
@@ -34,6 +36,7 @@ public:
     PhysicalPosition cursorPosition() const override { return {}; }
     Result<void> createWebView(const std::string&, const WebViewSetup&, WebViewEventSink&) override { return {}; }
     void destroyWebView(const std::string&) override {}
+    void navigate(const std::string&, const std::string&) override {}
     void evaluateScript(const std::string&, const std::string&) override {}
     void setColorScheme(const std::string&, Theme) override {}
 };

@@ -47,6 +47,12 @@ inline constexpr std::string_view kStyleNoncePlaceholder = "__PORTHOLE_STYLE_NON
 // Built-in app command that answers the platform's version.
 inline constexpr std::string_view kShellVersionCommand = "porthole_version";
 
+// The bundle's page shown in place of the service while it cannot be reached, its query member
+// naming why, and the local address that page opens to ask for another try of the service.
+inline constexpr std::string_view kOfflinePage = "/offline.html";
+inline constexpr std::string_view kOfflineReasonParameter = "reason";
+inline constexpr std::string_view kRetryServicePath = "/retry-service";
+
 // Native names.
 inline constexpr std::string_view kWindowClassName = "PortholeMain";
 inline constexpr std::string_view kWebViewClassName = "PortholeWebView";

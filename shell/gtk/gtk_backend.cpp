@@ -25,6 +25,7 @@ void deletePosted(gpointer data) { delete static_cast<PostedTask*>(data); }
 GtkBackend::GtkBackend() : loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 GtkBackend::~GtkBackend() {
+    if (networkMonitor_ && networkHandler_) g_signal_handler_disconnect(networkMonitor_, networkHandler_);
     webviews_.clear();
     windows_.clear();
     g_main_loop_unref(loop_);
@@ -44,6 +45,30 @@ void GtkBackend::exit(int code) {
 void GtkBackend::post(std::function<void()> task) {
     // g_idle_add_full is safe from any thread and always queues, even on the loop's own thread.
     g_idle_add_full(G_PRIORITY_DEFAULT, runPosted, new PostedTask{std::move(task)}, deletePosted);
+}
+
+void GtkBackend::postDelayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), runPosted,
+                       new PostedTask{std::move(task)}, deletePosted);
+}
+
+bool GtkBackend::watchNetwork(SystemEventSink& sink) {
+    networkSink_ = &sink;
+    networkMonitor_ = g_network_monitor_get_default();
+    if (!networkMonitor_) return false;
+    networkAvailable_ = g_network_monitor_get_network_available(networkMonitor_);
+    // The monitor repeats "changed" for every route change; only a change from no network to some
+    // network is the network coming back.
+    networkHandler_ = g_signal_connect(
+        networkMonitor_, "network-changed",
+        G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer data) {
+            auto* backend = static_cast<GtkBackend*>(data);
+            const bool was = backend->networkAvailable_;
+            backend->networkAvailable_ = available;
+            if (available && !was && backend->networkSink_) backend->networkSink_->networkAvailable();
+        }),
+        this);
+    return true;
 }
 
 NativeWindow* GtkBackend::findWindow(const std::string& label) const {
@@ -122,6 +147,11 @@ void GtkBackend::destroyWebView(const std::string& webviewLabel) {
     webviews_.erase(it);
     *doomed->alive = false;
     post([doomed] { closeWebView(*doomed); });
+}
+
+void GtkBackend::navigate(const std::string& webviewLabel, const std::string& url) {
+    auto it = webviews_.find(webviewLabel);
+    if (it != webviews_.end()) navigateWebView(*it->second, url);
 }
 
 void GtkBackend::evaluateScript(const std::string& webviewLabel, const std::string& script) {

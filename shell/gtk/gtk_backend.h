@@ -1,6 +1,7 @@
 // The Linux backend: GTK 3 windows hosting WebKitGTK 4.1 web views, run on GLib's main loop.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;
+    void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+    bool watchNetwork(SystemEventSink& sink) override;
 
     Result<void> createWindow(const WindowDefinition& definition, const Icon& icon, WindowEventSink& sink) override;
     void destroyWindow(const std::string& label) override;
@@ -38,6 +41,7 @@ public:
     Result<void> createWebView(const std::string& windowLabel, const WebViewSetup& setup,
                                WebViewEventSink& sink) override;
     void destroyWebView(const std::string& webviewLabel) override;
+    void navigate(const std::string& webviewLabel, const std::string& url) override;
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
@@ -48,6 +52,10 @@ private:
     int exitCode_ = 0;
     std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<NativeWebView>> webviews_;
+    SystemEventSink* networkSink_ = nullptr;
+    GNetworkMonitor* networkMonitor_ = nullptr;
+    gulong networkHandler_ = 0;
+    bool networkAvailable_ = true;
 };
 
 // The desktop's light/dark preference as GTK reports it.

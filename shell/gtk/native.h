@@ -67,7 +67,11 @@ struct NativeWebView {
 Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWindow& window,
                                                     const WebViewSetup& setup, WebViewEventSink& sink);
 void closeWebView(NativeWebView& webview);
+void navigateWebView(NativeWebView& webview, const std::string& url);
 void applyColorScheme(NativeWebView& webview, Theme theme);
+
+// What a load error of the engine means for the shell.
+NavigationFailure navigationFailureOf(const GError* error);
 
 // Registers the setup's custom schemes on the web view's context.
 void registerSchemes(GtkBackend& backend, NativeWebView& webview, WebKitWebContext* context,

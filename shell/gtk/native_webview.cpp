@@ -1,9 +1,11 @@
 // The web view: a WebKitWebView with its own context, data manager (the profile folder) and
 // user content (start-up scripts, the page's message handler).
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "core/fatal.h"
 #include "core/names.h"
 #include "gtk/gtk_backend.h"
 #include "gtk/native.h"
@@ -70,6 +72,27 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) w->sink->pageLoad(w->label, uri ? uri : "", true);
 }
 
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
+    auto* w = static_cast<NativeWebView*>(data);
+    if (!live(w)) return FALSE;
+    const NavigationFailure failure = navigationFailureOf(error);
+    if (failure == NavigationFailure::Other && error) {
+        writeErrorLine(std::string("load of ") + (failingUri ? failingUri : "") + " failed: " +
+                       g_quark_to_string(error->domain) + " " + std::to_string(error->code) + ": " + error->message);
+    }
+    // TRUE: the shell shows its own page, so the engine's error page is left out.
+    return w->sink->navigationFailed(w->label, failingUri ? failingUri : "", failure) ? TRUE : FALSE;
+}
+
+gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*, GTlsCertificateFlags,
+                                   gpointer data) {
+    auto* w = static_cast<NativeWebView*>(data);
+    if (!live(w)) return FALSE;
+    // No exception is ever made for the certificate; unhandled, the engine reports a load failure.
+    return w->sink->navigationFailed(w->label, failingUri ? failingUri : "", NavigationFailure::Certificate) ? TRUE
+                                                                                                             : FALSE;
+}
+
 gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
     if (live(w)) w->sink->webviewFocusChanged(w->label, true);
@@ -90,6 +113,25 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     GCharPtr text{jsc_value_to_string(value)};
     const gchar* uri = webkit_web_view_get_uri(w->view);
     w->sink->messageReceived(w->label, uri ? uri : "", text.text ? text.text : "");
+}
+
+// The engine's languages (navigator.language, Accept-Language) follow the user's language settings
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as the other platform's engine follows the user's UI
+// language, even when the C library has no locale installed for them.
+void applyUserLanguages(WebKitWebContext* context) {
+    std::vector<std::string> tags;
+    for (const gchar* const* name = g_get_language_names(); *name; ++name) {
+        std::string tag(*name);
+        tag = tag.substr(0, tag.find_first_of(".@"));
+        if (tag.empty() || tag == "C" || tag == "POSIX") continue;
+        std::replace(tag.begin(), tag.end(), '_', '-');
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    }
+    if (tags.empty()) return;
+    std::vector<const gchar*> list;
+    for (const std::string& tag : tags) list.push_back(tag.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context, list.data());
 }
 
 Result<std::string> profileFolder(const WebViewSetup& setup) {
@@ -169,6 +211,7 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
     if (setup.proxy) applyProxy(manager, *setup.proxy);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    applyUserLanguages(context);
     registerSchemes(backend, *w, context, setup.customSchemes);
 
     WebKitSettings* settings = engineSettings(setup);
@@ -198,6 +241,8 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(onEnterFullscreen), self);
     g_signal_connect(view, "leave-fullscreen", G_CALLBACK(onLeaveFullscreen), self);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), self);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), self);
+    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors), self);
     g_signal_connect(view, "focus-in-event", G_CALLBACK(onFocusIn), self);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(onFocusOut), self);
     if (setup.dragDrop) attachFileDrop(*w);
@@ -220,6 +265,10 @@ void closeWebView(NativeWebView& w) {
     g_signal_handlers_disconnect_by_data(view, &w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), &w);
     gtk_widget_destroy(GTK_WIDGET(view));
+}
+
+void navigateWebView(NativeWebView& w, const std::string& url) {
+    if (w.view && *w.alive) webkit_web_view_load_uri(w.view, url.c_str());
 }
 
 void applyColorScheme(NativeWebView& w, Theme theme) {

@@ -3,6 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -42,6 +43,10 @@ LRESULT CALLBACK messageProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
     }
     if (backend && message == kFirstTurn) {
         backend->firstTurn();
+        return 0;
+    }
+    if (backend && message == WM_TIMER) {
+        backend->runTimer(wParam);
         return 0;
     }
     return DefWindowProcW(handle, message, wParam, lParam);
@@ -123,6 +128,27 @@ void Win32Backend::post(std::function<void()> task) {
         tasks_.push_back(std::move(task));
     }
     PostMessageW(messageWindow_, kRunTasks, 0, 0);
+}
+
+void Win32Backend::postDelayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    const UINT_PTR id = nextTimer_++;
+    timers_.emplace(id, std::move(task));
+    const UINT milliseconds = static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(delay.count(), USER_TIMER_MINIMUM));
+    if (!SetTimer(messageWindow_, id, milliseconds, nullptr)) {
+        // Without a timer the task would never run: run it on the next turn instead.
+        auto it = timers_.find(id);
+        post(std::move(it->second));
+        timers_.erase(it);
+    }
+}
+
+void Win32Backend::runTimer(UINT_PTR id) {
+    KillTimer(messageWindow_, id);
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    auto task = std::move(it->second);
+    timers_.erase(it);
+    task();
 }
 
 void Win32Backend::runPostedTasks() {
@@ -257,6 +283,10 @@ Result<void> Win32Backend::createWebView(const std::string& windowLabel, const W
 }
 
 void Win32Backend::destroyWebView(const std::string& webviewLabel) { webviews_.erase(webviewLabel); }
+
+void Win32Backend::navigate(const std::string& webviewLabel, const std::string& url) {
+    if (WebView* view = findWebView(webviewLabel)) view->navigate(url);
+}
 
 void Win32Backend::evaluateScript(const std::string& webviewLabel, const std::string& script) {
     if (WebView* view = findWebView(webviewLabel)) view->evaluateScript(script);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,6 +28,10 @@ public:
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;
+    void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Windows' own network-change notifications are not used: the offline page's tries come after
+    // their delays only.
+    bool watchNetwork(SystemEventSink&) override { return false; }
 
     Result<void> createWindow(const WindowDefinition& definition, const Icon& icon, WindowEventSink& sink) override;
     void destroyWindow(const std::string& label) override;
@@ -42,11 +47,14 @@ public:
     Result<void> createWebView(const std::string& windowLabel, const WebViewSetup& setup,
                                WebViewEventSink& sink) override;
     void destroyWebView(const std::string& webviewLabel) override;
+    void navigate(const std::string& webviewLabel, const std::string& url) override;
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
     // Runs the queued tasks; called on the main thread when the task message arrives.
     void runPostedTasks();
+    // Runs a delayed task whose timer went off.
+    void runTimer(UINT_PTR id);
     void firstTurn();
 
 private:
@@ -58,6 +66,8 @@ private:
     std::function<void()> ready_;
     std::mutex tasksLock_;
     std::deque<std::function<void()>> tasks_;
+    std::map<UINT_PTR, std::function<void()>> timers_;
+    UINT_PTR nextTimer_ = 1;
     std::map<std::string, std::shared_ptr<NativeWindow>> windows_;
     std::map<std::string, std::unique_ptr<WebView>> webviews_;
 };

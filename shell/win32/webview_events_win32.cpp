@@ -1,5 +1,6 @@
 #include "win32/webview_events_win32.h"
 
+#include "core/webview2/web_error_status.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {
@@ -33,11 +34,21 @@ Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<
     ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted(
         makeCallback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                      ICoreWebView2NavigationCompletedEventArgs*>(
-            [link](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) {
+            [link](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
                 if (!link->alive) return S_OK;
                 LPWSTR source = nullptr;
                 if (sender) sender->get_Source(&source);
-                link->sink->pageLoad(link->label, takeCoTaskString(source), true);
+                const std::string address = takeCoTaskString(source);
+                BOOL success = TRUE;
+                if (args && SUCCEEDED(args->get_IsSuccess(&success)) && !success) {
+                    COREWEBVIEW2_WEB_ERROR_STATUS status{};  // 0: unknown
+                    args->get_WebErrorStatus(&status);
+                    // The engine has already shown its error page; the shell's own page replaces it.
+                    link->sink->navigationFailed(link->label, address,
+                                                 webview2::navigationFailureOf(static_cast<int>(status)));
+                    if (!link->alive) return S_OK;
+                }
+                link->sink->pageLoad(link->label, address, true);
                 return S_OK;
             }));
     if (auto r = checked(webview->add_NavigationCompleted(navigationCompleted.get(), &token), "add_NavigationCompleted");

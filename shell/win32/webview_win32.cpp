@@ -145,6 +145,12 @@ Result<void> WebView::navigate() {
     return checked(webview_->Navigate(target.c_str()), "Navigate");
 }
 
+void WebView::navigate(const std::string& url) {
+    if (!webview_) return;
+    const std::wstring target = widen(webview2::pseudoHostAddress(url, setup_.customSchemes, setup_.httpsLocalAddresses));
+    webview_->Navigate(target.c_str());
+}
+
 void WebView::hookMainWindow() {
     hooked_ = SetWindowSubclass(mainHandle_, mainWindowHook, reinterpret_cast<UINT_PTR>(this),
                                 reinterpret_cast<DWORD_PTR>(this));

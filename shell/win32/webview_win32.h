@@ -29,6 +29,8 @@ public:
     WebView& operator=(const WebView&) = delete;
 
     void evaluateScript(const std::string& script);
+    // Loads an address; custom-scheme addresses are given in their canonical form.
+    void navigate(const std::string& url);
     void setColorScheme(Theme theme);
 
 private:

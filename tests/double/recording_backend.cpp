@@ -1,5 +1,6 @@
 #include "double/recording_backend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace porthole::testing {
@@ -30,6 +31,41 @@ void RecordingBackend::exit(int code) {
 void RecordingBackend::post(std::function<void()> task) {
     std::lock_guard lock(tasksMutex_);
     tasks_.push_back(std::move(task));
+}
+
+void RecordingBackend::postDelayed(std::chrono::milliseconds delay, std::function<void()> task) {
+    calls_.push_back("postDelayed " + std::to_string(delay.count()) + " ms");
+    delayed_.push_back({now_ + delay, delayedOrder_++, std::move(task)});
+}
+
+bool RecordingBackend::watchNetwork(SystemEventSink& sink) {
+    calls_.push_back("watchNetwork");
+    if (!networkSignal_) return false;
+    networkSink_ = &sink;
+    return true;
+}
+
+void RecordingBackend::advance(std::chrono::milliseconds by) {
+    const auto until = now_ + by;
+    for (;;) {
+        auto next = std::min_element(delayed_.begin(), delayed_.end(), [](const DelayedTask& a, const DelayedTask& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        if (next == delayed_.end() || next->due > until) break;
+        now_ = next->due;
+        auto task = std::move(next->task);
+        delayed_.erase(next);
+        task();
+        drain();
+    }
+    now_ = until;
+}
+
+std::vector<std::chrono::milliseconds> RecordingBackend::pendingDelays() const {
+    std::vector<std::chrono::milliseconds> delays;
+    for (const DelayedTask& task : delayed_) delays.push_back(task.due - now_);
+    std::sort(delays.begin(), delays.end());
+    return delays;
 }
 
 void RecordingBackend::drain() {
@@ -115,6 +151,11 @@ Result<void> RecordingBackend::createWebView(const std::string& windowLabel, con
 void RecordingBackend::destroyWebView(const std::string& webviewLabel) {
     calls_.push_back("destroyWebView " + webviewLabel);
     webviews_.erase(webviewLabel);
+}
+
+void RecordingBackend::navigate(const std::string& webviewLabel, const std::string& url) {
+    calls_.push_back("navigate " + webviewLabel + " -> " + url);
+    if (auto it = webviews_.find(webviewLabel); it != webviews_.end()) it->second.navigations.push_back(url);
 }
 
 void RecordingBackend::evaluateScript(const std::string& webviewLabel, const std::string& script) {

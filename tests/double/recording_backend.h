@@ -2,6 +2,7 @@
 // platform's events. Its loop runs the ready callback and the posted tasks, then returns.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@ public:
         WebViewSetup setup;
         WebViewEventSink* sink = nullptr;
         std::vector<std::string> evaluatedScripts;
+        std::vector<std::string> navigations;  // addresses given to navigate(), in order
         Theme colorScheme = Theme::Light;
     };
 
@@ -35,6 +37,8 @@ public:
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;
+    void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+    bool watchNetwork(SystemEventSink& sink) override;
 
     Result<void> createWindow(const WindowDefinition& definition, const Icon& icon, WindowEventSink& sink) override;
     void destroyWindow(const std::string& label) override;
@@ -47,6 +51,7 @@ public:
     PhysicalPosition cursorPosition() const override;
     Result<void> createWebView(const std::string& windowLabel, const WebViewSetup& setup, WebViewEventSink& sink) override;
     void destroyWebView(const std::string& webviewLabel) override;
+    void navigate(const std::string& webviewLabel, const std::string& url) override;
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
@@ -67,6 +72,14 @@ public:
     void closeWindowsWhenIdle(bool enabled) { closeWhenIdle_ = enabled; }
     // Runs queued tasks (what the event loop would do between platform events).
     void drain();
+    // Moves the loop's clock on: every delayed task that falls due runs, in the order of its due
+    // time, with the queued tasks drained after each.
+    void advance(std::chrono::milliseconds by);
+    // The delays, from now, of the delayed tasks still waiting.
+    std::vector<std::chrono::milliseconds> pendingDelays() const;
+    // Whether watchNetwork answers that the platform reports network changes.
+    void setNetworkSignal(bool available) { networkSignal_ = available; }
+    SystemEventSink* networkSink() const { return networkSink_; }
 
     // Raise platform events as the native window or the web view would.
     WindowEventSink& windowSink(const std::string& label);
@@ -94,6 +107,16 @@ private:
     std::optional<int> exitCode_;
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
+    struct DelayedTask {
+        std::chrono::milliseconds due;
+        unsigned long order;
+        std::function<void()> task;
+    };
+    std::chrono::milliseconds now_{0};
+    unsigned long delayedOrder_ = 0;
+    std::vector<DelayedTask> delayed_;
+    bool networkSignal_ = true;
+    SystemEventSink* networkSink_ = nullptr;
 };
 
 }  // namespace porthole::testing

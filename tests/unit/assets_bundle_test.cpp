@@ -6,6 +6,7 @@
 
 #include "assets/dist_digests.h"
 #include "config/asset_table.h"
+#include "core/app/service_recovery.h"
 #include "core/brotli/decoder.h"
 #include "core/names.h"
 #include "tools/bundler/base64.h"
@@ -69,10 +70,12 @@ TEST(BundlerBase64, MatchesTheStandardVectors) {
     EXPECT_EQ(base64(bytes("\xFB\xFF\xBF")), "+/+/");
 }
 
-TEST(Bundle, HoldsExactlyTheThreeFilesOfTheFrontEnd) {
+TEST(Bundle, HoldsTheThreeFilesOfTheFrontEndAndTheOfflinePage) {
     std::vector<std::string> keys;
     for (const auto& entry : assetTable().entries()) keys.emplace_back(entry.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-DdG3jFR9.js", "/assets/index-pSGieOOU.css", "/index.html"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-DdG3jFR9.js", "/assets/index-pSGieOOU.css",
+                                              "/assets/offline.css", "/assets/offline.js", "/index.html",
+                                              "/offline.html"}));
 
     std::vector<std::string> distKeys;
     for (const auto& file : dist::kFiles) distKeys.emplace_back(file.key);
@@ -90,18 +93,38 @@ TEST(Bundle, EachEntryDecompressesToItsFileAndIsStoredSmaller) {
     }
 }
 
-TEST(Bundle, CarriesTheScriptHashAndNoPageHashes) {
+TEST(Bundle, CarriesOneHashPerScriptAndNoPageHashes) {
     const auto& table = assetTable();
-    ASSERT_EQ(table.globalHashes().size(), 1u);
-    EXPECT_EQ(table.globalHashes()[0].kind, porthole::assets::CspHashKind::Script);
-
-    std::string_view scriptDigest;
-    for (const auto& file : dist::kFiles) {
-        if (file.key == "/assets/index-DdG3jFR9.js") scriptDigest = file.sha256;
+    const std::string_view scripts[] = {"/assets/index-DdG3jFR9.js", "/assets/offline.js"};
+    ASSERT_EQ(table.globalHashes().size(), std::size(scripts));
+    for (std::size_t i = 0; i < std::size(scripts); ++i) {
+        std::string_view scriptDigest;
+        for (const auto& file : dist::kFiles) {
+            if (file.key == scripts[i]) scriptDigest = file.sha256;
+        }
+        ASSERT_EQ(scriptDigest.size(), 64u) << scripts[i];
+        EXPECT_EQ(table.globalHashes()[i].kind, porthole::assets::CspHashKind::Script);
+        EXPECT_EQ(table.globalHashes()[i].source, "'sha256-" + base64(unhex(scriptDigest)) + "'") << scripts[i];
     }
-    ASSERT_EQ(scriptDigest.size(), 64u);
-    EXPECT_EQ(table.globalHashes()[0].source, "'sha256-" + base64(unhex(scriptDigest)) + "'");
     EXPECT_TRUE(table.pageHashes("/index.html").empty());
+    EXPECT_TRUE(table.pageHashes("/offline.html").empty());
+}
+
+TEST(Bundle, OfflinePageAgreesWithTheShell) {
+    std::string page = decoded(porthole::names::kOfflinePage);
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("<script type=\"module\" src=\"/assets/offline.js\"></script>"), std::string::npos);
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/assets/offline.css\">"), std::string::npos);
+    EXPECT_NE(page.find("href=\"" + std::string(porthole::names::kRetryServicePath) + "\">Tentar novamente</a>"),
+              std::string::npos);
+    // The page reads the reason the shell puts in its address, under the name the shell uses.
+    std::string script = decoded("/assets/offline.js");
+    EXPECT_NE(script.find(".get('" + std::string(porthole::names::kOfflineReasonParameter) + "')"), std::string::npos);
+    for (auto reason : {porthole::OfflineReason::NoConnection, porthole::OfflineReason::NotAnswering,
+                        porthole::OfflineReason::NotSecure}) {
+        const std::string word(porthole::offlineReasonWord(reason));
+        EXPECT_NE(script.find("'" + word + "': ["), std::string::npos) << word;
+    }
 }
 
 TEST(Bundle, PageAndScriptAgreeWithTheTableAndTheShell) {

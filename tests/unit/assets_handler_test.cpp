@@ -121,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BundleCase{"/assets/index-DdG3jFR9.js?x=1#y", "/assets/index-DdG3jFR9.js", "text/javascript"},
                     BundleCase{"/assets/index-DdG3jFR9.js#y?x=1", "/assets/index-DdG3jFR9.js", "text/javascript"},
                     BundleCase{"/assets/index-pSGieOOU.css", "/assets/index-pSGieOOU.css", "text/css"},
+                    BundleCase{"/offline.html?reason=not-secure", "/offline.html", "text/html"},
+                    BundleCase{"/offline?reason=no-connection", "/offline.html", "text/html"},
+                    BundleCase{"/assets/offline.js", "/assets/offline.js", "text/javascript"},
+                    BundleCase{"/assets/offline.css", "/assets/offline.css", "text/css"},
+                    // The offline page's retry address is the shell's to take; reached anyway, the page.
+                    BundleCase{"/retry-service", "/index.html", "text/html"},
                     BundleCase{"/./assets//index-pSGieOOU.css", "/assets/index-pSGieOOU.css", "text/css"},
                     BundleCase{"/assets\\index-pSGieOOU.css", "/assets/index-pSGieOOU.css", "text/css"},
                     BundleCase{"/assets%2Findex-pSGieOOU.css", "/assets/index-pSGieOOU.css", "text/css"},
@@ -300,7 +306,8 @@ TEST(LocalSchemeHandler, WithAPolicyEachPlaceholderGetsItsOwnNonceAndTheHashFoll
                                   "\">b()</script><style nonce=\"" + style + "\">p{}</style>");
     auto shippedHashes = meludora::assetTable().globalHashes();
     bundle.globalHashes.assign(shippedHashes.begin(), shippedHashes.end());
-    ASSERT_EQ(bundle.globalHashes.size(), 1u);
+    // One per script of the bundle: the front end's and the offline page's.
+    ASSERT_EQ(bundle.globalHashes.size(), 2u);
     AssetTable table = bundle.table();
     SecuritySettings settings;
     settings.contentSecurityPolicy = std::string("default-src 'self'; img-src 'self' data:");
@@ -327,7 +334,8 @@ TEST(LocalSchemeHandler, WithAPolicyEachPlaceholderGetsItsOwnNonceAndTheHashFoll
     EXPECT_EQ(sourcesOf(*policy, "img-src"), (std::vector<std::string>{"'self'", "data:"}));
     EXPECT_EQ(sourcesOf(*policy, "script-src"),
               (std::vector<std::string>{"'self'", "'nonce-" + nonces[0] + "'", "'nonce-" + nonces[1] + "'",
-                                        std::string(bundle.globalHashes[0].source)}));
+                                        std::string(bundle.globalHashes[0].source),
+                                        std::string(bundle.globalHashes[1].source)}));
     EXPECT_EQ(sourcesOf(*policy, "style-src"), (std::vector<std::string>{"'self'", "'nonce-" + nonces[2] + "'"}));
 
     // A fresh request draws fresh nonces.
@@ -335,7 +343,7 @@ TEST(LocalSchemeHandler, WithAPolicyEachPlaceholderGetsItsOwnNonceAndTheHashFoll
     EXPECT_EQ(again.find("nonce=\"" + nonces[0] + "\""), std::string::npos);
 }
 
-TEST(LocalSchemeHandler, WithAPolicyTheShippedPageCarriesTheScriptHash) {
+TEST(LocalSchemeHandler, WithAPolicyTheShippedPagesCarryTheScriptHashes) {
     const AssetTable& table = meludora::assetTable();
     SecuritySettings settings;
     settings.contentSecurityPolicy = PolicyDirectives{{"default-src", {"'self'"}}};
@@ -344,9 +352,13 @@ TEST(LocalSchemeHandler, WithAPolicyTheShippedPageCarriesTheScriptHash) {
     HttpResponse page = handler.handle(request(localUrl("/index.html")));
     auto policy = page.header("Content-Security-Policy");
     ASSERT_TRUE(policy.has_value());
-    ASSERT_EQ(table.globalHashes().size(), 1u);
-    EXPECT_EQ(*policy, "default-src 'self'; script-src 'self' " + std::string(table.globalHashes()[0].source));
+    ASSERT_EQ(table.globalHashes().size(), 2u);
+    const std::string expected = "default-src 'self'; script-src 'self' " + std::string(table.globalHashes()[0].source) +
+                                 " " + std::string(table.globalHashes()[1].source);
+    EXPECT_EQ(*policy, expected);
     EXPECT_EQ(page.bodyText(), decodedEntry(table, "/index.html"));
+    HttpResponse offline = handler.handle(request(localUrl("/offline.html?reason=not-secure")));
+    EXPECT_EQ(offline.header("Content-Security-Policy"), expected);
 
     // Only HTML goes through the policy.
     HttpResponse script = handler.handle(request(localUrl("/assets/index-DdG3jFR9.js")));

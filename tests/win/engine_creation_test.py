@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_program import run_with_output  # noqa: E402
+
 STABLE_CLIENT_STATE = r"HKLM\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 RUNTIME_VERSION = "125.0.1.2"
 ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
@@ -93,8 +96,7 @@ def main():
                 fail("the program ended early with %d: %s\n%s" % (program.returncode, f.read(), "\n".join(log)))
         if not log:
             fail("the stand-in engine recorded nothing")
-        closed = subprocess.run([args.wine_run, args.probe, "--close", args.main_class], env=env,
-                                capture_output=True, text=True, timeout=120)
+        closed = run_with_output([args.wine_run, args.probe, "--close", args.main_class], env, 120)
         if closed.returncode != 0:
             fail("no main window to close: " + closed.stdout)
         try:

@@ -10,6 +10,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_program import run_with_output  # noqa: E402
+
 REPORT = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
 LINK = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 EXPECTED_TEXTS = [
@@ -73,8 +76,7 @@ def main():
         program = subprocess.Popen([args.wine_run, args.program], env=env, stdout=subprocess.DEVNULL,
                                    stderr=stderr)
     try:
-        probe = subprocess.run([args.wine_run, args.probe, "Error", args.main_class, "90"], env=env,
-                               capture_output=True, text=True, timeout=180)
+        probe = run_with_output([args.wine_run, args.probe, "Error", args.main_class, "90"], env, 180)
         print(probe.stdout)
         windows = wait_for_dialog(30)
         subprocess.run(["import", "-window", "root", os.path.join(args.artefacts, "missing_engine_dialog.png")],

@@ -15,6 +15,17 @@ class Failure(Exception):
     pass
 
 
+def run_with_output(command, env, timeout):
+    """Runs a wine helper to its end and returns (exit status, its output). The output goes through a
+    file, not a pipe: wine processes the helper happens to start (the server, services, devices)
+    inherit its output and outlive it, and a pipe would stay open for as long as they run."""
+    with tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace") as out:
+        finished = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                  timeout=timeout)
+        out.seek(0)
+        return subprocess.CompletedProcess(command, finished.returncode, out.read(), "")
+
+
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -38,7 +49,9 @@ class WinePrefix:
         self.runs = 0
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def start(self, program, scenario_lines):
@@ -89,8 +102,7 @@ class Run:
         raise Failure("no %s within %d s; log:\n%s" % (what, timeout, "\n".join(self.log()[-40:])))
 
     def probe(self, probe, *arguments):
-        return subprocess.run([self.prefix.wine_run, probe] + list(arguments), env=self.env, capture_output=True,
-                              text=True, timeout=120)
+        return run_with_output([self.prefix.wine_run, probe] + list(arguments), self.env, 120)
 
     def wait(self, timeout=60):
         try:

@@ -6,11 +6,13 @@
 // Windows and web views are named by their labels.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/app/navigation_failure.h"
 #include "core/app/types.h"
 #include "core/app/webview_setup.h"
 #include "core/app/window_definition.h"
@@ -55,9 +57,25 @@ public:
     // A string message posted by the page; non-string messages are dropped by the backend.
     virtual void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                                  const std::string& text) = 0;
+    // The main frame's navigation to `url` ended without a page from the server (an HTTP answer,
+    // whatever its status, is not a failure). Reported before the load's end (pageLoad finished).
+    // Answers true when the shell shows a page of its own instead: an engine that can leave out
+    // its own error page then does.
+    virtual bool navigationFailed(const std::string& webviewLabel, const std::string& url,
+                                  NavigationFailure failure) = 0;
 
 protected:
     ~WebViewEventSink() = default;
+};
+
+// Implemented by the core: what the system reports outside any window.
+class SystemEventSink {
+public:
+    // The system says a network is available again (it may say so more than once in a row).
+    virtual void networkAvailable() = 0;
+
+protected:
+    ~SystemEventSink() = default;
 };
 
 // What a window looks like right now, as the platform reports it.
@@ -88,6 +106,11 @@ public:
     virtual void exit(int code) = 0;
     // Queues a task for the main thread. Safe to call from any thread.
     virtual void post(std::function<void()> task) = 0;
+    // Runs a task on the main thread once `delay` has passed. Main thread only.
+    virtual void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+    // Starts reporting the system's network changes to the sink. False when the platform has no
+    // such signal (nothing will be reported).
+    virtual bool watchNetwork(SystemEventSink& sink) = 0;
 
     virtual Result<void> createWindow(const WindowDefinition& definition, const Icon& icon,
                                       WindowEventSink& sink) = 0;
@@ -105,6 +128,9 @@ public:
     virtual Result<void> createWebView(const std::string& windowLabel, const WebViewSetup& setup,
                                        WebViewEventSink& sink) = 0;
     virtual void destroyWebView(const std::string& webviewLabel) = 0;
+    // Loads an address in the web view's main frame; custom-scheme addresses come in their
+    // canonical "<scheme>://localhost/<path>" form.
+    virtual void navigate(const std::string& webviewLabel, const std::string& url) = 0;
     virtual void evaluateScript(const std::string& webviewLabel, const std::string& script) = 0;
     virtual void setColorScheme(const std::string& webviewLabel, Theme theme) = 0;
 };

@@ -10,13 +10,15 @@ namespace porthole {
 using nlohmann::json;
 
 Shell::Shell(Backend& backend, const AppContext& context, std::string invokeKey)
-    : backend_(backend), context_(context), invokeKey_(std::move(invokeKey)) {
+    : backend_(backend), context_(context), invokeKey_(std::move(invokeKey)), recovery_(backend) {
     bridge_ = std::make_unique<bridge::Bridge>(*this);
 }
 
 Shell::~Shell() = default;
 
 Result<int> Shell::run() {
+    // Without the system's network signal the offline page still retries after its delays.
+    backend_.watchNetwork(*this);
     int code = backend_.run([this] {
         for (const auto& definition : context_.config.app.windows) {
             if (!definition.create) continue;
@@ -115,7 +117,9 @@ Result<void> Shell::createWindow(const WindowDefinition& definition) {
     webviewStartAddresses_.insert_or_assign(setup->label, setup->startAddress);
     for (auto& [label, record] : windows_)
         if (label == definition.label) record.webviews.push_back(setup->label);
+    recovery_.watch(setup->label, setup->startAddress);
     auto webview = backend_.createWebView(definition.label, *setup, *this);
+    if (!webview) recovery_.forget(setup->label);
     // The user may close the window while its engine is still being created: that ends the program
     // normally, it is no set-up failure.
     if (!webview && findWindow(definition.label)) return webview.error();
@@ -131,6 +135,7 @@ void Shell::forgetWindow(std::string label, bool destroyNative) {
         if (destroyNative) backend_.destroyWebView(webview);
         bridge_->webviewDestroyed(webview);
         webviewStartAddresses_.erase(webview);
+        recovery_.forget(webview);
     }
     if (destroyNative) backend_.destroyWindow(label);
     bridge_->emitWindowEvent(label, "destroyed", nullptr);
@@ -208,9 +213,10 @@ void Shell::windowDragEvent(const std::string& label, const DragEvent& event) {
     }
 }
 
-bool Shell::navigationStarting(const std::string&, const std::string&) {
-    // No navigation hook is registered: every navigation is allowed.
-    return true;
+bool Shell::navigationStarting(const std::string& webviewLabel, const std::string& url) {
+    // No navigation hook refuses anything, except that the offline page's request for another try
+    // becomes a load of the service's own address.
+    return recovery_.navigationStarting(webviewLabel, url);
 }
 
 bool Shell::newWindowRequested(const std::string&, const std::string&) {
@@ -230,6 +236,7 @@ void Shell::pageCloseRequested(const std::string& reportedLabel) {
         backend_.destroyWebView(webviewLabel);
         bridge_->webviewDestroyed(webviewLabel);
         webviewStartAddresses_.erase(webviewLabel);
+        recovery_.forget(webviewLabel);
         return;
     }
 }
@@ -257,9 +264,14 @@ void Shell::webviewFocusChanged(const std::string& webviewLabel, bool focused) {
     }
 }
 
-void Shell::pageLoad(const std::string& webviewLabel, const std::string&, bool finished) {
+void Shell::pageLoad(const std::string& webviewLabel, const std::string& url, bool finished) {
     // A new document starts with fresh callback registries: the old document's listeners are gone.
-    if (!finished) bridge_->documentStarted(webviewLabel);
+    if (!finished) {
+        bridge_->documentStarted(webviewLabel);
+        recovery_.loadStarted(webviewLabel, url);
+    } else {
+        recovery_.loadFinished(webviewLabel, url);
+    }
 }
 
 void Shell::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
@@ -270,5 +282,11 @@ void Shell::schemeRequest(const std::string& webviewLabel, const std::string& sc
 void Shell::messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {
     bridge_->messageReceived(webviewLabel, sourceUrl, text);
 }
+
+bool Shell::navigationFailed(const std::string& webviewLabel, const std::string& url, NavigationFailure failure) {
+    return recovery_.navigationFailed(webviewLabel, url, failure);
+}
+
+void Shell::networkAvailable() { recovery_.networkAvailable(); }
 
 }  // namespace porthole

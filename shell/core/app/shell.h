@@ -11,6 +11,7 @@
 
 #include "core/app/app_context.h"
 #include "core/app/backend.h"
+#include "core/app/service_recovery.h"
 #include "core/result.h"
 
 namespace porthole {
@@ -19,7 +20,7 @@ namespace bridge {
 class Bridge;
 }
 
-class Shell final : public WindowEventSink, public WebViewEventSink {
+class Shell final : public WindowEventSink, public WebViewEventSink, public SystemEventSink {
 public:
     Shell(Backend& backend, const AppContext& context, std::string invokeKey);
     ~Shell();
@@ -41,6 +42,7 @@ public:
     const AppContext& context() const { return context_; }
     const std::string& invokeKey() const { return invokeKey_; }
     bridge::Bridge& bridge() { return *bridge_; }
+    const ServiceRecovery& recovery() const { return recovery_; }
 
     const WindowRecord* findWindow(const std::string& label) const;
     std::vector<std::string> windowLabels() const;  // creation order
@@ -80,6 +82,11 @@ public:
                        Responder respond) override;
     void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                          const std::string& text) override;
+    bool navigationFailed(const std::string& webviewLabel, const std::string& url,
+                          NavigationFailure failure) override;
+
+    // SystemEventSink
+    void networkAvailable() override;
 
 private:
     void setWindowFocus(const std::string& label, bool focused);
@@ -89,6 +96,7 @@ private:
     const AppContext& context_;
     std::string invokeKey_;
     std::unique_ptr<bridge::Bridge> bridge_;
+    ServiceRecovery recovery_;
     std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
     std::map<std::string, url::Url> webviewStartAddresses_;
     std::optional<std::string> setupError_;

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The Windows program under wine, driven by the scripted stand-in engine: the service's navigation
+fails, and the program must put its own offline page in place of the engine's error page, try the
+configured address again after the first delay, and turn the page's retry address into a try of
+the configured address. An HTTP error answer (no web error status) and a cancelled navigation leave
+the page alone."""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_program import Failure, WinePrefix, results  # noqa: E402
+
+LOCAL = "http://porthole.localhost"
+FIRST_DELAY_S = 5
+
+# COREWEBVIEW2_WEB_ERROR_STATUS values used here.
+UNKNOWN = 0
+CONNECTION_ABORTED = 9
+OPERATION_CANCELED = 14
+HOST_NAME_NOT_RESOLVED = 13
+CERTIFICATE_IS_INVALID = 5
+
+
+def navigations(log):
+    return [line[len("Navigate "):] for line in log if line.startswith("Navigate ")]
+
+
+def run_failure(prefix, args, status, expected_page):
+    """One start: the start address fails with `status`; the page shown, then the tries."""
+    scenario = [
+        {"mode": "extended"},
+        # Not failures of the service: an HTTP error answer and a stopped navigation.
+        {"event": "navigation_completed", "id": "http-error", "success": False, "web_error_status": UNKNOWN},
+        {"event": "navigation_completed", "id": "cancelled", "success": False, "web_error_status": OPERATION_CANCELED},
+        {"event": "navigation_completed", "id": "failed", "success": False, "web_error_status": status},
+        # Long enough for the first automatic try.
+        {"event": "pause", "ms": (FIRST_DELAY_S + 2) * 1000},
+        {"event": "navigation_starting", "id": "retry", "uri": LOCAL + "/retry-service?to=https://elsewhere.example/"},
+        {"event": "pause", "ms": 500},
+    ]
+    run = prefix.start(args.program, scenario)
+    started = time.time()
+    try:
+        log = run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+        closing = run.probe(args.probe, "--close", args.main_class)
+        if closing.returncode != 0:
+            raise Failure("no main window to close: " + closing.stdout)
+        code = run.wait()
+    finally:
+        run.kill()
+    log = run.log()
+    if code != 0:
+        raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+    seen = navigations(log)
+    problems = []
+    if not seen or seen[0] != args.start_address:
+        problems.append("the first navigation is not the start address: %r" % seen[:1])
+    if seen[1:2] != [LOCAL + "/offline.html?reason=" + expected_page]:
+        problems.append("after the failure the program navigated to %r, expected the offline page for %s"
+                        % (seen[1:2], expected_page))
+    tries = seen[2:]
+    if len(tries) < 2:
+        problems.append("expected a try after the delay and one for the retry address, got %r" % tries)
+    if any(address != args.start_address for address in tries):
+        problems.append("a try went elsewhere than the configured address: %r" % tries)
+    answers = {r.get("id"): r for r in results(log)}
+    retry = answers.get("retry", {})
+    if retry.get("cancel") is not True:
+        problems.append("the retry address was not cancelled in the engine: %r" % retry)
+    for ident in ("http-error", "cancelled", "failed"):
+        if answers.get(ident, {}).get("handler_result") != 0:
+            problems.append("%s: the handler answered %r" % (ident, answers.get(ident)))
+    if problems:
+        raise Failure("web error status %d:\n  %s\nlog:\n%s" % (status, "\n  ".join(problems), "\n".join(log[-30:])))
+    print("ok: web error status %d shows the %s page and tries %s again (%.0f s)"
+          % (status, expected_page, args.start_address, time.time() - started))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--main-class", required=True)
+    parser.add_argument("--start-address", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
+        return 1
+    prefix = WinePrefix(args.wine_run, args.engine, "meludora-offline-")
+    try:
+        run_failure(prefix, args, HOST_NAME_NOT_RESOLVED, "no-connection")
+        run_failure(prefix, args, CONNECTION_ABORTED, "not-answering")
+        run_failure(prefix, args, CERTIFICATE_IS_INVALID, "not-secure")
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        prefix.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
