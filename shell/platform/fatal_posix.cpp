@@ -29,12 +29,12 @@ void writeAll(std::string_view text) {
 
 void writeErrorLine(std::string_view line) { writeAll(std::string(line) + "\n"); }
 
-void reportFatal(std::string_view threadName, std::string_view message, std::source_location where) {
+void reportFatal(std::string_view threadName, std::string_view message, SourceLocation where) {
     writeAll("thread '" + std::string(threadName) + "' failed at " + where.file_name() + ":" +
              std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" + std::string(message) + "\n");
 }
 
-void fatal(std::string_view threadName, std::string_view message, std::source_location where) {
+void fatal(std::string_view threadName, std::string_view message, SourceLocation where) {
     reportFatal(threadName, message, where);
     exitNow(kFatalExitStatus);
 }

@@ -2,6 +2,8 @@
 
 #include "bridge_harness.h"
 #include "core/bridge/ipc_request.h"
+#include "core/app/request_limits.h"
+#include "core/bridge/json_text.h"
 
 namespace porthole::bridge {
 namespace {
@@ -133,6 +135,39 @@ TEST(BridgeIpcRequest, MediaTypeEssence) {
     EXPECT_EQ(mediaTypeEssence("/json"), std::nullopt);
     EXPECT_EQ(mediaTypeEssence("a/b c"), std::nullopt);
     EXPECT_EQ(mediaTypeEssence("a/b; q=\"open"), std::nullopt);
+}
+
+// A payload of `depth` nested arrays inside the arguments object of an emit call.
+std::string emitWithNesting(std::size_t depth) {
+    return "{\"event\":\"x\",\"payload\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST(BridgeIpcRequest, JsonNestedTooDeeplyIsRefusedAndTheShellKeepsAnswering) {
+    BridgeHarness harness;
+    harness.start();
+    // Deep enough to overflow the stack when the value is copied for the command.
+    auto refused = harness.invoke("plugin:event|emit", testing::kLocalOrigin, emitWithNesting(20000));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(refused->bodyText(), "JSON nested too deeply: more than 256 levels");
+
+    // The arguments object is one level: one array fewer than the limit inside it reaches it exactly.
+    auto atLimit = harness.invoke("plugin:event|emit", testing::kLocalOrigin, emitWithNesting(porthole::kMaxJsonDepth - 1));
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->status, 200) << atLimit->bodyText();
+    EXPECT_EQ(BridgeHarness::kind(*atLimit), "ok");
+
+    auto overLimit = harness.invoke("plugin:event|emit", testing::kLocalOrigin, emitWithNesting(porthole::kMaxJsonDepth));
+    ASSERT_TRUE(overLimit);
+    EXPECT_EQ(overLimit->bodyText(), "JSON nested too deeply: more than 256 levels");
+}
+
+TEST(BridgeIpcRequest, BracketsInsideStringsAreNotNesting) {
+    HttpRequest request = validRequest();
+    request.body = BridgeHarness::bytes("{\"a\":\"" + std::string(5000, '[') + "\\\"{\"}");
+    auto parsed = parseIpcRequest(request);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    EXPECT_EQ(std::get<nlohmann::json>(parsed->body)["a"], std::string(5000, '[') + "\"{");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/app/request_limits.h"
+#include "core/bridge/json_text.h"
 #include "core/bridge/post_message.h"
 #include "core/names.h"
 
@@ -75,6 +77,20 @@ TEST(BridgePostMessage, TextThatIsNotJsonFailsWithTheParserMessage) {
     auto parsed = parsePostMessage("{\"cmd\": ", kSource);
     ASSERT_FALSE(parsed.ok());
     EXPECT_NE(parsed.message().find("parse error"), std::string::npos) << parsed.message();
+}
+
+TEST(BridgePostMessage, JsonNestedTooDeeplyIsRefused) {
+    auto text = [](std::size_t depth) {
+        return "{\"cmd\":\"c\",\"callback\":1,\"error\":2,\"" + std::string(names::kInvokeKeyMember) +
+               "\":\"key\",\"payload\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    auto deep = parsePostMessage(text(20000), kSource);
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.message(), "JSON nested too deeply: more than 256 levels");
+
+    auto atLimit = parsePostMessage(text(porthole::kMaxJsonDepth - 1), kSource);
+    ASSERT_TRUE(atLimit.ok()) << atLimit.message();
+    EXPECT_FALSE(parsePostMessage(text(porthole::kMaxJsonDepth), kSource).ok());
 }
 
 }  // namespace

@@ -90,7 +90,6 @@ int hexDigit(char c) {
 
 // A colour is "#rgb", "#rrggbb", "#rrggbbaa", [r, g, b(, a)] or {red, green, blue(, alpha)}.
 Result<Color> readColor(const json& v, std::string_view key) {
-    Color c;
     if (v.is_string()) {
         std::string s = v.get<std::string>();
         if (s.empty() || s[0] != '#') return typeError(key, "a colour");

@@ -1,6 +1,7 @@
 // JSON texts for the wire and for scripts evaluated in pages.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
