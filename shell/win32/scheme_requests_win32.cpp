@@ -83,11 +83,13 @@ BodyRead readBody(IStream* stream, std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// The request as the core takes it, or the status to answer at once.
+// The request's head as the core takes it (its body is read only once the core admits it), or
+// the status to answer at once.
 struct ReadRequest {
     std::string scheme;
     HttpRequest request;
     int refusal = 0;
+    ComPtr<IStream> content;
 };
 
 ReadRequest readRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const WebViewLink& link) {
@@ -130,13 +132,7 @@ ReadRequest readRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const 
         if (!hasNext) break;
     }
 
-    ComPtr<IStream> content;
-    if (FAILED(request->get_Content(content.put()))) return {{}, {}, 400};
-    switch (readBody(content.get(), read.request.body)) {
-    case BodyRead::Complete: break;
-    case BodyRead::TooLarge: return {{}, {}, 413};
-    case BodyRead::Failed: return {{}, {}, 400};
-    }
+    if (FAILED(request->get_Content(read.content.put()))) return {{}, {}, 400};
     return read;
 }
 
@@ -178,6 +174,14 @@ void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const
         }
         post([pending, response = std::move(response)] { pending->answer(response); });
     };
+    // A call the core refuses whatever its body (no permission, unknown command, wrong key) is
+    // decided before a byte of the body is read.
+    if (!link->sink->admitSchemeRequest(link->label, read.scheme, read.request, respond)) return;
+    switch (readBody(read.content.get(), read.request.body)) {
+    case BodyRead::Complete: break;
+    case BodyRead::TooLarge: respond(plainResponse(413)); return;
+    case BodyRead::Failed: respond(plainResponse(400)); return;
+    }
     link->sink->schemeRequest(link->label, read.scheme, std::move(read.request), std::move(respond));
 }
 

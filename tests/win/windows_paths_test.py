@@ -175,6 +175,7 @@ def main_scenario(commands, mode):
 
     # Requests the program cannot take: oversized, unreadable, and engine calls that fail.
     big = s.invoke("plugin:app|version", LOCAL, body=None, body_bytes=LIMIT + 1)
+    big_remote = s.invoke("plugin:app|version", REMOTE, body=None, body_bytes=LIMIT + 1)
     at_limit = s.event("resource", id="at-limit", method="POST", uri=LOCAL + "/index.html", headers=[],
                        body_bytes=LIMIT)
     unreadable = s.invoke("plugin:app|version", LOCAL, body=None, body_error=True)
@@ -260,6 +261,12 @@ def main_scenario(commands, mode):
         if too_big:
             c.check(too_big.get("body_read", 0) <= LIMIT + READ_CHUNK,
                     "the oversized body was read on: %d bytes" % too_big.get("body_read", 0))
+        # A remote call is refused by the permission table before a byte of its body is read.
+        c.bridge_answer(big_remote, "error", "Command plugin:app|version not allowed by ACL")
+        remote_answer = c.answer(big_remote)
+        if remote_answer:
+            c.check(remote_answer.get("body_read", 0) == 0,
+                    "the refused remote body was read: %d bytes" % remote_answer.get("body_read", 0))
         limit = c.expect_status(at_limit, 200, "OK")
         if limit:
             c.check(limit.get("body_read") == LIMIT, "a body at the limit was not read whole: %r" % limit)
