@@ -3,6 +3,7 @@
 // which newer interfaces are shown and which calls fail.
 #include "stand_in_engine/engine.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -345,6 +346,26 @@ std::string withKey(std::string text) {
     static const std::string placeholder = "{{key}}";
     for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
         text.replace(at, placeholder.size(), engine().invokeKey);
+    static const std::string answerOpen = "{{answer:";
+    for (auto at = text.find(answerOpen); at != std::string::npos; at = text.find(answerOpen, at)) {
+        auto end = text.find("}}", at);
+        if (end == std::string::npos) break;
+        std::string reference = text.substr(at + answerOpen.size(), end - at - answerOpen.size());
+        std::string item;
+        if (auto hash = reference.find('#'); hash != std::string::npos) {
+            item = reference.substr(hash + 1);
+            reference.resize(hash);
+        }
+        auto found = engine().answerBodies.find(reference);
+        std::string value = found == engine().answerBodies.end() ? "null" : found->second;
+        if (!item.empty()) {
+            nlohmann::json list = nlohmann::json::parse(value, nullptr, false);
+            const size_t index = std::strtoul(item.c_str(), nullptr, 10);
+            value = list.is_array() && index < list.size() ? list[index].dump() : "null";
+        }
+        text.replace(at, end + 2 - at, value);
+        at += value.size();
+    }
     return text;
 }
 

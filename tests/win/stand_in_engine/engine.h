@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ struct Engine {
     bool closed = false;               // the shell closed the controller
     bool insideCloseRequest = false;   // a WindowCloseRequested handler is running
     bool scenarioStarted = false;
+    std::map<std::string, std::string> answerBodies;  // resource request id -> body of its answer
 };
 
 Engine& engine();
@@ -51,7 +53,8 @@ void recordUnansweredRequests();
 // Starts raising the scenario's events (once).
 void startScenario();
 
-// Replaces "{{key}}" with the invoke key.
+// Replaces "{{key}}" with the invoke key, "{{answer:ID}}" with the body of the answer to the
+// resource request ID and "{{answer:ID#N}}" with item N of that body read as a JSON list.
 std::string withKey(std::string text);
 
 }  // namespace stand_in

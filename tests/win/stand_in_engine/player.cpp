@@ -12,6 +12,9 @@ namespace {
 // How long the player waits for one answer before it goes on (the test then sees it unanswered).
 constexpr UINT kAnswerWaitMs = 10000;
 constexpr UINT kStepMs = 5;
+// How long a gate waits for the test to open it, and how often it looks.
+constexpr ULONGLONG kGateWaitMs = 60000;
+constexpr UINT kGatePollMs = 50;
 
 class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
 public:
@@ -143,6 +146,22 @@ void step(size_t index);
 
 void next(size_t index) { later(kStepMs, [index] { step(index + 1); }); }
 
+// A gate opens when the test creates the file of its name in the folder STAND_IN_GATES.
+void waitAtGate(const std::string& name, ULONGLONG deadline, size_t index) {
+    wchar_t folder[MAX_PATH];
+    const bool hasFolder = GetEnvironmentVariableW(L"STAND_IN_GATES", folder, MAX_PATH) != 0;
+    const std::wstring file = std::wstring(folder) + L"\\" + widen(name);
+    if (hasFolder && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        record("gate " + name + " open");
+        return next(index);
+    }
+    if (!hasFolder || GetTickCount64() >= deadline) {
+        record("gate " + name + " timed out");
+        return next(index);
+    }
+    later(kGatePollMs, [name, deadline, index] { waitAtGate(name, deadline, index); });
+}
+
 template <class Handler>
 bool present(const ComPtr<Handler>& handler, const nlohmann::json& event) {
     if (handler) return true;
@@ -240,6 +259,11 @@ void raise(const nlohmann::json& event, size_t index) {
         }
     } else if (kind == "fail") {
         scenario().failing[event.value("call", "")] = event.value("times", -1);
+    } else if (kind == "gate") {
+        const std::string name = event.value("name", "");
+        record("gate " + name);
+        waitAtGate(name, GetTickCount64() + event.value("timeout_ms", kGateWaitMs), index);
+        return;
     } else if (kind == "pause") {
         later(event.value("ms", 0u), [index] { step(index + 1); });
         return;

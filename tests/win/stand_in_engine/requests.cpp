@@ -188,6 +188,21 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override { return textOut(reason_, reason); }
 
+    std::string bodyText() const {
+        std::string body;
+        if (!content_) return body;
+        LARGE_INTEGER zero{};
+        content_->Seek(zero, STREAM_SEEK_SET, nullptr);
+        char buffer[4096];
+        for (;;) {
+            ULONG read = 0;
+            HRESULT result = content_->Read(buffer, sizeof buffer, &read);
+            body.append(buffer, read);
+            if (FAILED(result) || read == 0) break;
+        }
+        return body;
+    }
+
     nlohmann::json describe() const {
         nlohmann::json headers = nlohmann::json::array();
         const std::string text = narrow(headers_);
@@ -205,18 +220,7 @@ public:
             }
             start = end + 2;
         }
-        std::string body;
-        if (content_) {
-            LARGE_INTEGER zero{};
-            content_->Seek(zero, STREAM_SEEK_SET, nullptr);
-            char buffer[4096];
-            for (;;) {
-                ULONG read = 0;
-                HRESULT result = content_->Read(buffer, sizeof buffer, &read);
-                body.append(buffer, read);
-                if (FAILED(result) || read == 0) break;
-            }
-        }
+        const std::string body = bodyText();
         static const char* digits = "0123456789abcdef";
         std::string hex;
         for (unsigned char c : body) {
@@ -323,10 +327,12 @@ void answer(Pending& pending) {
     }
     pending.answered = true;
     nlohmann::json result{{"id", pending.id}, {"deferred", pending.deferred}};
-    if (auto* response = static_cast<Response*>(pending.args->response()))
+    if (auto* response = static_cast<Response*>(pending.args->response())) {
         result.update(response->describe());
-    else
+        if (pending.id.is_string()) engine().answerBodies[pending.id.get<std::string>()] = response->bodyText();
+    } else {
         result["response"] = nullptr;
+    }
     if (pending.generated) result["body_read"] = pending.generated->position();
     recordResult(result);
     if (auto done = std::exchange(pending.done, nullptr)) done();

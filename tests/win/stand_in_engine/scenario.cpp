@@ -22,8 +22,13 @@
 //   {"event": "fullscreen", "value": B}
 //   {"event": "focus", "value": B}                              controller got (true) or lost (false) focus
 //   {"event": "pause", "ms": N}
+//   {"event": "gate", "name": N, "timeout_ms": T}              logs "gate N", then waits until the file N
+//                                      exists in the folder STAND_IN_GATES ("gate N open"; after T ms,
+//                                      60000 by default, "gate N timed out") while the queue runs
 //   {"event": "fail", "call": C, "times": N}                    from here on, as the "fail" setting
-// Text fields may hold "{{key}}", replaced by the invoke key found in the shell's document scripts.
+// Text fields may hold "{{key}}", replaced by the invoke key found in the shell's document scripts,
+// and "{{answer:ID}}" / "{{answer:ID#N}}", replaced by the body of the answer to the earlier resource
+// request ID (or item N of it, read as a JSON list): a scenario uses the ids the shell handed out.
 // Every engine call the shell makes is logged as text lines; answers as "result <json>" lines; the
 // end of the events as "scenario done".
 #include "stand_in_engine/scenario.h"

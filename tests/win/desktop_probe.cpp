@@ -1,0 +1,181 @@
+// Test helper run beside the program under wine: looks at its menu bar, popup menus and
+// notification icons from outside, and acts on them the way a user's input reaches the program.
+// Usage, one line of output per fact:
+//   desktop_probe menu <class>          client <w>x<h>, origin <x>,<y> (the client area on the screen),
+//                                       window <w>x<h>, then "menu none" or "menu <handle>" and, where
+//                                       this process may read the menu (not under wine: menus are the
+//                                       owner's), per item
+//                                       item <path> <id> <checked 0|1> <enabled 0|1> <submenu 0|1> <text>
+//   desktop_probe command <class> <id>  posts WM_COMMAND for the menu item <id>, as a menu bar click does
+//   desktop_probe popups                popup <visible 0|1> <w>x<h>+<x>+<y> for every popup menu window
+//   desktop_probe choose <keys>         types into the open popup menu: d (down), u (up), r (return), e (escape)
+//   desktop_probe tray                  tray <visible 0|1> <w>x<h>+<x>+<y> for wine's notification area window,
+//                                       icon <visible 0|1> <w>x<h>+<x>+<y> for each icon in it, and
+//                                       message-window <class> for every message-only window
+//   desktop_probe tooltips              tooltip <visible 0|1> <w>x<h> <text> for every tooltip window
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    result.resize(result.size() - 1);
+    return result;
+}
+
+void printItems(HMENU menu, const std::string& prefix) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = L"";
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_FTYPE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 255;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) {
+            std::printf("item %s%d unreadable %lu\n", prefix.c_str(), i, GetLastError());
+            continue;
+        }
+        const std::string path = prefix + std::to_string(i);
+        if (info.fType & MFT_SEPARATOR) {
+            std::printf("item %s 0 0 0 0 -\n", path.c_str());
+            continue;
+        }
+        std::printf("item %s %u %d %d %d %s\n", path.c_str(), info.wID, (info.fState & MFS_CHECKED) ? 1 : 0,
+                    (info.fState & MFS_DISABLED) ? 0 : 1, info.hSubMenu ? 1 : 0, utf8(text).c_str());
+        if (info.hSubMenu) printItems(info.hSubMenu, path + ".");
+    }
+}
+
+int showMenu(const wchar_t* className) {
+    HWND window = FindWindowW(className, nullptr);
+    if (!window) {
+        std::printf("missing window\n");
+        return 1;
+    }
+    RECT client{}, outer{};
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("client %ldx%ld\norigin %ld,%ld\nwindow %ldx%ld\n", client.right, client.bottom, origin.x, origin.y,
+                outer.right - outer.left, outer.bottom - outer.top);
+    HMENU menu = GetMenu(window);
+    if (!menu) {
+        std::printf("menu none\n");
+        return 0;
+    }
+    std::printf("menu %p\n", static_cast<void*>(menu));
+    if (GetMenuItemCount(menu) >= 0) printItems(menu, "");
+    return 0;
+}
+
+BOOL CALLBACK printPopup(HWND window, LPARAM found) {
+    wchar_t className[64] = L"";
+    GetClassNameW(window, className, 64);
+    if (std::wcscmp(className, L"#32768") != 0) return TRUE;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    std::printf("popup %d %ldx%ld+%ld+%ld\n", IsWindowVisible(window) ? 1 : 0, outer.right - outer.left,
+                outer.bottom - outer.top, outer.left, outer.top);
+    if (IsWindowVisible(window)) *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
+HWND visiblePopup() {
+    HWND found = nullptr;
+    EnumWindows(printPopup, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+int choose(const wchar_t* keys) {
+    HWND popup = visiblePopup();
+    if (!popup) {
+        std::printf("no popup menu\n");
+        return 1;
+    }
+    // The menu's own loop reads the keys from the queue of the thread that shows it.
+    for (const wchar_t* key = keys; *key; ++key) {
+        WPARAM code = *key == L'd' ? VK_DOWN : *key == L'u' ? VK_UP : *key == L'r' ? VK_RETURN : VK_ESCAPE;
+        PostMessageW(popup, WM_KEYDOWN, code, 1);
+        PostMessageW(popup, WM_KEYUP, code, 0xC0000001);
+    }
+    std::printf("typed %s\n", utf8(keys).c_str());
+    return 0;
+}
+
+// Without a system tray on the X display, wine shows notification icons in a small window of its
+// own, one child window per icon.
+constexpr const wchar_t* kWineTrayClass = L"__winex11_standalone_tray";
+
+void printPlace(const char* what, HWND window) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    std::printf("%s %d %ldx%ld+%ld+%ld\n", what, IsWindowVisible(window) ? 1 : 0, outer.right - outer.left,
+                outer.bottom - outer.top, outer.left, outer.top);
+}
+
+BOOL CALLBACK printIcon(HWND icon, LPARAM) {
+    printPlace("icon", icon);
+    return TRUE;
+}
+
+int showTray() {
+    if (HWND tray = FindWindowW(kWineTrayClass, nullptr)) {
+        printPlace("tray", tray);
+        EnumChildWindows(tray, printIcon, 0);
+    } else {
+        std::printf("tray none\n");
+    }
+    for (HWND owner = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); owner;
+         owner = FindWindowExW(HWND_MESSAGE, owner, nullptr, nullptr)) {
+        wchar_t className[64] = L"";
+        GetClassNameW(owner, className, 64);
+        std::printf("message-window %s\n", utf8(className).c_str());
+    }
+    return 0;
+}
+
+// A tooltip answers WM_GETTEXT with the tip it shows. GetWindowText would not ask a window of
+// another process; the message itself is carried across.
+std::wstring shownText(HWND window) {
+    wchar_t text[256] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+int showTooltips() {
+    for (HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr))
+    {
+        RECT outer{};
+        GetWindowRect(tip, &outer);
+        std::printf("tooltip %d %ldx%ld %s\n", IsWindowVisible(tip) ? 1 : 0, outer.right - outer.left,
+                    outer.bottom - outer.top, utf8(shownText(tip)).c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 2;
+    const std::wstring command = argv[1];
+    int status = 2;
+    if (command == L"menu" && argc == 3) status = showMenu(argv[2]);
+    else if (command == L"command" && argc == 4)
+        status = PostMessageW(FindWindowW(argv[2], nullptr), WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0) ? 0 : 1;
+    else if (command == L"popups") status = (visiblePopup(), 0);
+    else if (command == L"choose" && argc == 3) status = choose(argv[2]);
+    else if (command == L"tray") status = showTray();
+    else if (command == L"tooltips") status = showTooltips();
+    std::fflush(stdout);
+    return status;
+}
