@@ -200,6 +200,17 @@ def scenario(names, ico_path):
     page.post_message("remote-message", REMOTE + "/", "plugin:menu|new", '{"kind": "MenuItem"}', 901, 902)
     # The local page's resources are untouched by the refused calls.
     page.invoke("png-size-after", "plugin:image|size", '{"rid": {{answer:png}}}')
+
+    # A new document: the old one's icon goes from the notification area, its ids are unknown.
+    page.invoke("late-tray", "plugin:tray|new", '{"options": {"id": "late-tray", "icon": {{answer:red}}}}')
+    page.gate("late-tray")
+    page.event("navigation_starting", id="nav-next", uri=LOCAL + "/index.html")
+    page.event("content_loading")
+    page.event("navigation_completed", id="nav-next-done", success=True, web_error_status=0)
+    page.invoke("late-tray-after", "plugin:tray|get_by_id", '{"id": "late-tray"}')
+    page.invoke("late-tray-call", "plugin:tray|set_tooltip", '{"rid": {{answer:late-tray#0}}, "tooltip": "x"}')
+    page.invoke("png-after-document", "plugin:image|size", '{"rid": {{answer:png}}}')
+    page.gate("document-changed")
     return page, refused
 
 
@@ -347,6 +358,8 @@ def drive(desktop, checks):
     checks.check(outer_after[0] == outer_before[0] and 15 <= bar <= 40,
                  "the window did not grow by a menu bar: %r -> %r" % (before["window"], after["window"]))
     seen["menu bar height"] = bar
+    if checks.failures:
+        raise Failure("the window menu: " + "; ".join(checks.failures))
     origin = [int(v) for v in after["origin"].split(",")]
     # The bar lies right above the client area: light, with dark text at its left ("File").
     shot = desktop.screenshot("windows-menu-bar.png")
@@ -432,7 +445,7 @@ def drive(desktop, checks):
 
     desktop.at_gate("tray-updated")
     desktop.wait_for(lambda: near(desktop.pixel(desktop.screenshot("windows-tray-green.png"), *centre), (0, 160, 0)),
-                     "the icon's new picture (the ICO's green)", timeout=20)
+                     "new picture of the icon (the ICO's green)", timeout=20)
     subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1])], check=True, timeout=30)
     tip = desktop.wait_for(lambda: [v for k, v in desktop.values("tooltips") if k == "tooltip" and v.startswith("1 ")],
                            "tooltip of the icon")
@@ -442,17 +455,26 @@ def drive(desktop, checks):
 
     desktop.at_gate("tray-hidden")
     hidden = desktop.wait_for(lambda: (lambda t: t if not any(i[0] for i in t["icons"]) else None)(desktop.tray()),
-                              "the icon hidden")
+                              "hidden icon (set_visible false)")
     seen["notification area after set_visible(false)"] = "%d icons shown" % len([i for i in hidden["icons"] if i[0]])
     desktop.open_gate("tray-hidden")
     desktop.at_gate("tray-shown")
     desktop.wait_for(lambda: (lambda t: t if [i for i in t["icons"] if i[0]] else None)(desktop.tray()),
-                     "the icon shown again")
+                     "icon shown again (set_visible true)")
     desktop.open_gate("tray-shown")
     desktop.at_gate("tray-closed")
     desktop.wait_for(lambda: (lambda t: t if not any(i[0] for i in t["icons"]) else None)(desktop.tray()),
-                     "the icon removed")
+                     "icon removal (resources close)")
     desktop.open_gate("tray-closed")
+
+    desktop.at_gate("late-tray")
+    desktop.wait_for(lambda: (lambda t: t if [i for i in t["icons"] if i[0]] else None)(desktop.tray()),
+                     "second icon")
+    desktop.open_gate("late-tray")
+    desktop.at_gate("document-changed")
+    desktop.wait_for(lambda: (lambda t: t if not any(i[0] for i in t["icons"]) else None)(desktop.tray()),
+                     "removal of the old document's icon")
+    desktop.open_gate("document-changed")
     return seen
 
 
@@ -511,6 +533,13 @@ def check_answers(checks, refused, ico_file_size):
     checks.check(any('runCallback(902, "Command plugin:menu|new not allowed by ACL")' in text for text in scripts),
                  "the remote post-message was not refused")
     ok("png-size-after", "ok", {"width": 3, "height": 2})
+    late = checks.answer("late-tray")
+    late_rid = json.loads(checks.body(late))[0] if late else None
+    ok("late-tray-after", "ok", None)
+    ok("late-tray-call", "error", "resource id %s not found" % late_rid)
+    png = checks.answer("png")
+    png_rid = json.loads(checks.body(png)) if png else None
+    ok("png-after-document", "error", "resource id %s not found" % png_rid)
     unanswered = [r for r in checks.by_id.values() for r in r if r.get("unanswered")]
     checks.check(not unanswered, "requests left without an answer: %r" % unanswered)
 
