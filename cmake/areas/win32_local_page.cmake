@@ -6,6 +6,7 @@ if(NOT MELUDORA_BACKEND STREQUAL "win32" OR NOT TARGET window_probe OR NOT TARGE
 endif()
 
 add_executable(desktop_probe ${CMAKE_SOURCE_DIR}/tests/win/desktop_probe.cpp)
+target_link_libraries(desktop_probe PRIVATE shell32)
 target_link_options(desktop_probe PRIVATE -municode -static -static-libgcc -static-libstdc++)
 meludora_win_test_target(desktop_probe)
 add_dependencies(desktop_probe stand_in_engine)

@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <cstdio>
+
 #include "win32/backend_win32.h"
 #include "win32/menus_win32.h"
 #include "win32/wide_text.h"
@@ -14,6 +16,13 @@ namespace {
 constexpr UINT kTrayMessage = WM_APP + 0x54;
 constexpr const wchar_t* kTrayClass = L"PortholeTray";
 
+// Sent to every top-level window when the notification area is made anew (its process restarted):
+// it then knows none of the icons.
+UINT taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 LRESULT CALLBACK trayProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -21,6 +30,10 @@ LRESULT CALLBACK trayProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM 
     }
     auto* icons = reinterpret_cast<TrayIcons*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
     if (icons && message == kTrayMessage) return icons->handle(message, wParam, lParam);
+    if (icons && message != 0 && message == taskbarCreatedMessage()) {
+        icons->addAgain();
+        return 0;
+    }
     return DefWindowProcW(handle, message, wParam, lParam);
 }
 
@@ -45,7 +58,11 @@ Result<void> TrayIcons::ensureWindow() {
     windowClass.lpszClassName = kTrayClass;
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return fail("cannot register the tray window class: " + errorText(GetLastError()));
-    window_ = CreateWindowExW(0, kTrayClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
+    // A hidden top-level window, not a message-only one: those get no broadcast ("TaskbarCreated")
+    // and cannot take the foreground, which an icon's menu needs to close on a click elsewhere.
+    taskbarCreatedMessage();
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), this);
     if (!window_) return fail("cannot create the tray window: " + errorText(GetLastError()));
     return {};
 }
@@ -64,16 +81,7 @@ Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
 
     auto it = entries_.find(tray.id);
     bool creating = it == entries_.end();
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = window_;
-    data.uID = creating ? nextUid_ : it->second.uid;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_STATE | NIF_SHOWTIP;
-    data.uCallbackMessage = kTrayMessage;
-    data.hIcon = *icon;
-    copyText(data.szTip, std::size(data.szTip), tray.tooltip);
-    data.dwStateMask = NIS_HIDDEN;
-    data.dwState = tray.visible ? 0 : NIS_HIDDEN;
+    NOTIFYICONDATAW data = describe(creating ? nextUid_ : it->second.uid, *icon, tray);
     if (!Shell_NotifyIconW(creating ? NIM_ADD : NIM_MODIFY, &data)) {
         DestroyIcon(*icon);
         return fail(creating ? "cannot add the notification icon" : "cannot update the notification icon");
@@ -88,6 +96,32 @@ Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
     it->second.state = tray;
     it->second.sink = &sink;
     return {};
+}
+
+NOTIFYICONDATAW TrayIcons::describe(UINT uid, HICON icon, const NativeTray& tray) const {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_;
+    data.uID = uid;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_STATE | NIF_SHOWTIP;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = icon;
+    copyText(data.szTip, std::size(data.szTip), tray.tooltip);
+    data.dwStateMask = NIS_HIDDEN;
+    data.dwState = tray.visible ? 0 : NIS_HIDDEN;
+    return data;
+}
+
+void TrayIcons::addAgain() {
+    for (auto& [id, entry] : entries_) {
+        NOTIFYICONDATAW data = describe(entry.uid, entry.icon, entry.state);
+        if (!Shell_NotifyIconW(NIM_ADD, &data)) {
+            std::fprintf(stderr, "tray: cannot add notification icon `%s` again\n", id.c_str());
+            continue;
+        }
+        data.uVersion = NOTIFYICON_VERSION_4;
+        Shell_NotifyIconW(NIM_SETVERSION, &data);
+    }
 }
 
 void TrayIcons::remove(const std::string& trayId) {

@@ -1,8 +1,10 @@
 // Tray icons on Windows: notification-area icons (Shell_NotifyIconW) owned by one hidden
-// message-only window, which receives their clicks and shows their menus.
+// top-level window, which receives their clicks, shows their menus and adds them again when the
+// notification area is made anew.
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <map>
 #include <string>
@@ -24,6 +26,8 @@ public:
 
     // The owner window's messages: clicks on an icon.
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // Adds every icon again, as last set ("TaskbarCreated": the notification area restarted).
+    void addAgain();
 
 private:
     struct Entry {
@@ -33,6 +37,7 @@ private:
         DesktopEventSink* sink = nullptr;
     };
     Result<void> ensureWindow();
+    NOTIFYICONDATAW describe(UINT uid, HICON icon, const NativeTray& tray) const;
     Entry* byUid(UINT uid);
 
     HWND window_ = nullptr;

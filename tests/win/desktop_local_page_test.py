@@ -274,13 +274,13 @@ class Desktop:
 
     def tray(self):
         facts = {"icons": [], "owners": []}
-        for key, value in self.values("tray"):
+        for key, value in self.values("tray", "PortholeTray"):
             match = re.match(r"(\d) (\d+)x(\d+)\+(-?\d+)\+(-?\d+)", value)
             if key == "tray" and match:
                 facts["tray"] = tuple(int(v) for v in match.groups())
             elif key == "icon" and match:
                 facts["icons"].append(tuple(int(v) for v in match.groups()))
-            elif key == "message-window":
+            elif key == "owner":
                 facts["owners"].append(value)
         return facts
 
@@ -409,7 +409,8 @@ def drive(desktop, checks):
 
     desktop.at_gate("tray-created")
     tray = desktop.wait_for(lambda: (lambda t: t if t["icons"] else None)(desktop.tray()), "notification icon")
-    checks.check("PortholeTray" in tray["owners"], "no message-only owner window of the icons: %r" % tray["owners"])
+    # A hidden top-level window owns the icons (a message-only one would miss "TaskbarCreated").
+    checks.check(tray["owners"] == ["top-level 0"], "the icons' owner window: %r" % tray["owners"])
     checks.check(tray.get("tray", (0,))[0] == 1 and len(tray["icons"]) == 1 and tray["icons"][0][0] == 1,
                  "wine's notification area does not show one icon: %r" % tray)
     visible, width, height, x, y = tray["icons"][0]
@@ -461,6 +462,16 @@ def drive(desktop, checks):
     desktop.at_gate("tray-shown")
     desktop.wait_for(lambda: (lambda t: t if [i for i in t["icons"] if i[0]] else None)(desktop.tray()),
                      "icon shown again (set_visible true)")
+    # The notification area restarts: it forgets the icon and announces itself; the shell adds the
+    # icon again, as it was last set.
+    forgotten = desktop.probe("forget-icons", "PortholeTray")
+    checks.check("deleted 1" in forgotten, "the probe could not take the icon away: %r" % forgotten)
+    shown = desktop.wait_for(lambda: (lambda t: [i for i in t["icons"] if i[0]] or None)(desktop.tray()),
+                             "icon added again after TaskbarCreated")
+    visible, width, height, x, y = shown[0]
+    again = (x + width // 2, y + height // 2)
+    checks.check(near(desktop.pixel(desktop.screenshot("windows-tray-again.png"), *again), (0, 160, 0)),
+                 "the icon added again is not the last picture set")
     desktop.open_gate("tray-shown")
     desktop.at_gate("tray-closed")
     desktop.wait_for(lambda: (lambda t: t if not any(i[0] for i in t["icons"]) else None)(desktop.tray()),

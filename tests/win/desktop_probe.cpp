@@ -9,15 +9,21 @@
 //   desktop_probe command <class> <id>  posts WM_COMMAND for the menu item <id>, as a menu bar click does
 //   desktop_probe popups                popup <visible 0|1> <w>x<h>+<x>+<y> for every popup menu window
 //   desktop_probe choose <keys>         types into the open popup menu: d (down), u (up), r (return), e (escape)
-//   desktop_probe tray                  tray <visible 0|1> <w>x<h>+<x>+<y> for wine's notification area window,
-//                                       icon <visible 0|1> <w>x<h>+<x>+<y> for each icon in it, and
-//                                       message-window <class> for every message-only window
+//   desktop_probe tray <owner class>    tray <visible 0|1> <w>x<h>+<x>+<y> for wine's notification area window,
+//                                       icon <visible 0|1> <w>x<h>+<x>+<y> for each icon in it, then
+//                                       "owner top-level <visible 0|1>" or "owner message-only" for each
+//                                       window of the program's icon owner class
+//   desktop_probe forget-icons <class>  removes the notification icons of the owner windows of the class
+//                                       and announces "TaskbarCreated", as a restarted notification area
+//                                       does; prints deleted <count>
 //   desktop_probe tooltips              tooltip <visible 0|1> <w>x<h> <text> for every tooltip window
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,19 +132,19 @@ BOOL CALLBACK printIcon(HWND icon, LPARAM) {
     return TRUE;
 }
 
-int showTray() {
+int showTray(const wchar_t* ownerClass) {
     if (HWND tray = FindWindowW(kWineTrayClass, nullptr)) {
         printPlace("tray", tray);
         EnumChildWindows(tray, printIcon, 0);
     } else {
         std::printf("tray none\n");
     }
-    for (HWND owner = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); owner;
-         owner = FindWindowExW(HWND_MESSAGE, owner, nullptr, nullptr)) {
-        wchar_t className[64] = L"";
-        GetClassNameW(owner, className, 64);
-        std::printf("message-window %s\n", utf8(className).c_str());
-    }
+    for (HWND owner = FindWindowExW(nullptr, nullptr, ownerClass, nullptr); owner;
+         owner = FindWindowExW(nullptr, owner, ownerClass, nullptr))
+        std::printf("owner top-level %d\n", IsWindowVisible(owner) ? 1 : 0);
+    for (HWND owner = FindWindowExW(HWND_MESSAGE, nullptr, ownerClass, nullptr); owner;
+         owner = FindWindowExW(HWND_MESSAGE, owner, ownerClass, nullptr))
+        std::printf("owner message-only\n");
     return 0;
 }
 
@@ -149,6 +155,29 @@ std::wstring shownText(HWND window) {
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
     return text;
+}
+
+// What a restarted notification area looks like to a program: its icons are gone, and the
+// registered message "TaskbarCreated" is sent to every top-level window.
+int forgetIcons(const wchar_t* ownerClass) {
+    std::vector<HWND> owners;
+    for (HWND parent : {static_cast<HWND>(nullptr), HWND_MESSAGE})
+        for (HWND owner = FindWindowExW(parent, nullptr, ownerClass, nullptr); owner;
+             owner = FindWindowExW(parent, owner, ownerClass, nullptr))
+            owners.push_back(owner);
+    int deleted = 0;
+    for (HWND owner : owners) {
+        for (UINT uid = 0; uid < 64; ++uid) {
+            NOTIFYICONDATAW data{};
+            data.cbSize = sizeof data;
+            data.hWnd = owner;
+            data.uID = uid;
+            if (Shell_NotifyIconW(NIM_DELETE, &data)) ++deleted;
+        }
+    }
+    std::printf("deleted %d\n", deleted);
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    return deleted ? 0 : 1;
 }
 
 int showTooltips() {
@@ -174,8 +203,9 @@ int wmain(int argc, wchar_t** argv) {
         status = PostMessageW(FindWindowW(argv[2], nullptr), WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0) ? 0 : 1;
     else if (command == L"popups") status = (visiblePopup(), 0);
     else if (command == L"choose" && argc == 3) status = choose(argv[2]);
-    else if (command == L"tray") status = showTray();
+    else if (command == L"tray" && argc == 3) status = showTray(argv[2]);
     else if (command == L"tooltips") status = showTooltips();
+    else if (command == L"forget-icons" && argc == 3) status = forgetIcons(argv[2]);
     std::fflush(stdout);
     return status;
 }

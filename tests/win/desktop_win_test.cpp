@@ -147,8 +147,10 @@ TEST_F(DesktopWin, NotificationIconReportsClicks) {
     tray.tooltip = "Updated";
     ASSERT_TRUE(backend.showTrayIcon(tray, desktopSink).ok());
 
-    HWND owner = FindWindowExW(HWND_MESSAGE, nullptr, L"PortholeTray", nullptr);
+    // A hidden top-level owner: message-only windows get no "TaskbarCreated" broadcast.
+    HWND owner = FindWindowW(L"PortholeTray", nullptr);
     ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(IsWindowVisible(owner));
     // Version-4 notifications: the event and icon id in lParam, the point in wParam.
     SendMessageW(owner, WM_APP + 0x54, MAKEWPARAM(30, 40), MAKELPARAM(WM_LBUTTONUP, 1));
     SendMessageW(owner, WM_APP + 0x54, MAKEWPARAM(31, 41), MAKELPARAM(WM_RBUTTONUP, 1));
