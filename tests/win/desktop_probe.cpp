@@ -2,11 +2,7 @@
 // notification icons from outside, and acts on them the way a user's input reaches the program.
 // Usage, one line of output per fact:
 //   desktop_probe menu <class>          client <w>x<h>, origin <x>,<y> (the client area on the screen),
-//                                       window <w>x<h>, then "menu none" or "menu <handle>" and, where
-//                                       this process may read the menu (not under wine: menus are the
-//                                       owner's), per item
-//                                       item <path> <id> <checked 0|1> <enabled 0|1> <submenu 0|1> <text>
-//   desktop_probe command <class> <id>  posts WM_COMMAND for the menu item <id>, as a menu bar click does
+//                                       window <w>x<h>, then "menu none" or "menu <handle>" of its menu bar
 //   desktop_probe popups                popup <visible 0|1> <w>x<h>+<x>+<y> for every popup menu window
 //   desktop_probe choose <keys>         types into the open popup menu: d (down), u (up), r (return), e (escape)
 //   desktop_probe tray <owner class>    tray <visible 0|1> <w>x<h>+<x>+<y> for wine's notification area window,
@@ -35,30 +31,6 @@ std::string utf8(const std::wstring& text) {
     return result;
 }
 
-void printItems(HMENU menu, const std::string& prefix) {
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[256] = L"";
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_FTYPE | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 255;
-        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) {
-            std::printf("item %s%d unreadable %lu\n", prefix.c_str(), i, GetLastError());
-            continue;
-        }
-        const std::string path = prefix + std::to_string(i);
-        if (info.fType & MFT_SEPARATOR) {
-            std::printf("item %s 0 0 0 0 -\n", path.c_str());
-            continue;
-        }
-        std::printf("item %s %u %d %d %d %s\n", path.c_str(), info.wID, (info.fState & MFS_CHECKED) ? 1 : 0,
-                    (info.fState & MFS_DISABLED) ? 0 : 1, info.hSubMenu ? 1 : 0, utf8(text).c_str());
-        if (info.hSubMenu) printItems(info.hSubMenu, path + ".");
-    }
-}
-
 int showMenu(const wchar_t* className) {
     HWND window = FindWindowW(className, nullptr);
     if (!window) {
@@ -77,8 +49,8 @@ int showMenu(const wchar_t* className) {
         std::printf("menu none\n");
         return 0;
     }
+    // Wine keeps a menu's items in the process that made it: only the handle is seen from here.
     std::printf("menu %p\n", static_cast<void*>(menu));
-    if (GetMenuItemCount(menu) >= 0) printItems(menu, "");
     return 0;
 }
 
@@ -199,8 +171,6 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argv[1];
     int status = 2;
     if (command == L"menu" && argc == 3) status = showMenu(argv[2]);
-    else if (command == L"command" && argc == 4)
-        status = PostMessageW(FindWindowW(argv[2], nullptr), WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0) ? 0 : 1;
     else if (command == L"popups") status = (visiblePopup(), 0);
     else if (command == L"choose" && argc == 3) status = choose(argv[2]);
     else if (command == L"tray" && argc == 3) status = showTray(argv[2]);
