@@ -577,7 +577,7 @@ def main():
     windows_paths_test.NAMES.update(names)
     page, refused = scenario(names, args.icon)
     try:
-        prefix = WinePrefix(args.wine_run, args.engine, "meludora-desktop-")
+        prefix = WinePrefix(args.wine_run, args.engine, "meludora-win-desktop-")
     except Failure as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         return 1
