@@ -15,7 +15,7 @@
   processes, the sandbox's helpers), once the round trips are done.
 
 The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
-turns that off to show what the sandbox itself costs). The figures are printed as a table and, with
+turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
 --rows, as "ROW<TAB>name<TAB>ours<TAB>reference<TAB>ratio<TAB>target<TAB>load" lines for tools/bench.
 Without $DISPLAY an Xvfb is started.
 """
@@ -294,7 +294,7 @@ def main():
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--no-sandbox-reference", action="store_true",
                         help="run the reference's web content outside the engine's sandbox")
-    parser.add_argument("--rows", action="store_true", help="also print the figures as ROW lines")
+    parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")
     args = parser.parse_args()
 
     display = start_display()
@@ -315,13 +315,14 @@ def main():
             display.kill()
 
     rows = table(results)
-    print()
-    print(f"{'measure':<46}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
-    for name, ours, theirs, shown, goal, verdict, load in rows:
-        print(f"{name:<46}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
     if args.rows:
         for name, ours, theirs, shown, goal, _, load in rows:
             print("ROW\t" + "\t".join((name, ours, theirs, shown, goal, load)))
+    else:
+        print()
+        print(f"{'measure':<46}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
+        for name, ours, theirs, shown, goal, verdict, load in rows:
+            print(f"{name:<46}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
     return 1 if any(row[5] == "over" for row in rows) else 0
 
 
