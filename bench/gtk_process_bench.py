@@ -152,21 +152,23 @@ def program_pid(session, path):
 
 
 def stop(session, path):
-    """Ends the program as a desktop would (SIGTERM), then its session bus."""
+    """Ends the program as a desktop would (SIGTERM), then its session bus; whatever of its process
+    tree outlives them is killed."""
+    tree = descendants(session.pid)
     try:
-        os.kill(program_pid(session, path), signal.SIGTERM)
+        os.kill(program_pid(session.pid, path), signal.SIGTERM)
     except (RuntimeError, OSError):
-        session.send_signal(signal.SIGTERM)
+        pass
     try:
         session.wait(10)
     except subprocess.TimeoutExpired:
-        for child in descendants(session.pid):
-            try:
-                os.kill(child, signal.SIGKILL)
-            except OSError:
-                pass
         session.kill()
         session.wait()
+    for pid in tree:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
 
 
 def load_average():
