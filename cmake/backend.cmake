@@ -26,8 +26,9 @@ elseif(MELUDORA_BACKEND STREQUAL "win32")
     message(FATAL_ERROR "MELUDORA_BACKEND is win32 but shell/win32/backend_win32.cpp is missing")
   endif()
   file(GLOB PORTHOLE_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/win32/*.cpp)
+  list(REMOVE_ITEM PORTHOLE_WIN32_SOURCES ${CMAKE_SOURCE_DIR}/shell/win32/wide_text.cpp)  # in porthole_platform
   add_library(porthole_backend STATIC ${PORTHOLE_WIN32_SOURCES})
-  target_link_libraries(porthole_backend PUBLIC porthole_core ole32 oleaut32 uuid comctl32 shell32 shlwapi
+  target_link_libraries(porthole_backend PUBLIC porthole_core porthole_platform ole32 oleaut32 uuid comctl32 shell32 shlwapi
                                                 dwmapi uxtheme advapi32 user32 gdi32 version windowscodecs)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_WIN32=1 UNICODE _UNICODE
                                                      WIN32_LEAN_AND_MEAN NOMINMAX)

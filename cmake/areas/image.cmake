@@ -134,7 +134,11 @@ if(WIN32)
   add_test(NAME image_msi
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_msi.py --msi ${MELUDORA_MSI} --exe ${_msi_exe}
                    --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --work ${_image_dir}/msi-extract)
-  list(APPEND _image_test_names image_pe image_msi)
+  # The map is written beside the executable by the link (see above).
+  add_test(NAME image_linked_members
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_linked_members.py
+                   --map $<TARGET_FILE_DIR:meludora>/meludora.map)
+  list(APPEND _image_test_names image_pe image_msi image_linked_members)
 elseif(TARGET meludora_deb)
   add_test(NAME image_deb
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_deb.py --deb ${MELUDORA_DEB} --exe ${_deb_exe}

@@ -4,10 +4,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "core/app/run.h"
+#include "core/files.h"
 #include "win32/com_callback.h"
 #include "win32/dpi_win32.h"
 #include "win32/environment_options_win32.h"
@@ -61,9 +60,8 @@ Result<std::wstring> prepareProfileFolder(const std::string& identifier) {
     CoTaskMemFree(base);
     if (FAILED(result)) return fail("could not find the local application-data folder: " + hresultText(result));
     folder += L"\\" + widen(identifier);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder), error);
-    if (error) return fail(error.message());
+    auto created = createDirectories(narrow(folder));
+    if (!created) return created.error();
     return folder;
 }
 

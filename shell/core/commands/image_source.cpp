@@ -1,10 +1,9 @@
 #include "core/commands/image_source.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
+
+#include "core/files.h"
 
 namespace porthole::commands {
 namespace {
@@ -151,21 +150,17 @@ Result<RgbaImage> decodeImageBytes(const Backend& backend, const std::vector<std
 }
 
 Result<RgbaImage> decodeImageFile(const Backend& backend, const std::string& path) {
-    std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    if (!file.is_absolute()) return fail("image path must be absolute: " + path);
-    std::error_code error;
-    auto status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status)) return fail("image file not found: " + path);
-    if (!std::filesystem::is_regular_file(status)) return fail("image path is not a regular file: " + path);
-    auto length = std::filesystem::file_size(file, error);
-    if (error) return fail("cannot read image file " + path + ": " + error.message());
-    if (length > kMaxEncodedImageBytes) return fail("image file is too large: " + path);
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return fail("cannot read image file " + path);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(stream.gcount()) != bytes.size()) return fail("cannot read image file " + path);
-    auto image = decodeImageBytes(backend, bytes);
+    if (!isAbsoluteFilePath(path)) return fail("image path must be absolute: " + path);
+    auto file = readWholeFile(path, kMaxEncodedImageBytes);
+    switch (file.fault) {
+        case FileFault::None: break;
+        case FileFault::NotFound: return fail("image file not found: " + path);
+        case FileFault::NotRegularFile: return fail("image path is not a regular file: " + path);
+        case FileFault::TooLarge: return fail("image file is too large: " + path);
+        case FileFault::Unreadable:
+            return fail("cannot read image file " + path + (file.reason.empty() ? "" : ": " + file.reason));
+    }
+    auto image = decodeImageBytes(backend, file.bytes);
     if (!image) return fail(image.message() + " (" + path + ")");
     return image;
 }

@@ -1,9 +1,7 @@
 #include "core/commands/path_plugin.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/commands/arguments.h"
+#include "core/files.h"
 
 namespace porthole::commands {
 namespace {
@@ -22,11 +20,8 @@ PathEnvironment systemPathEnvironment(std::string_view osName, std::string ident
     environment.style = pathStyleFor(osName);
     environment.folders = knownFolder;
     environment.currentDirectory = [] {
-        std::error_code error;
-        auto current = std::filesystem::current_path(error);
-        if (error) return std::string();
-        auto text = current.u8string();
-        return std::string(text.begin(), text.end());
+        auto current = currentDirectory();
+        return current ? std::move(current).value() : std::string();
     };
     environment.identifier = std::move(identifier);
     return environment;
