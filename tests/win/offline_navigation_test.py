@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, results  # noqa: E402
+from wine_program import Failure, WinePrefix, results, run_test  # noqa: E402
 
 LOCAL = "http://porthole.localhost"
 FIRST_DELAY_S = 5
@@ -43,11 +43,8 @@ def run_failure(prefix, args, status, expected_page):
     run = prefix.start(args.program, scenario)
     started = time.time()
     try:
-        log = run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
-        closing = run.probe(args.probe, "--close", args.main_class)
-        if closing.returncode != 0:
-            raise Failure("no main window to close: " + closing.stdout)
-        code = run.wait()
+        run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+        code = run.close_main_window(args.probe, args.main_class)
     finally:
         run.kill()
     log = run.log()
@@ -87,20 +84,14 @@ def main():
     parser.add_argument("--main-class", required=True)
     parser.add_argument("--start-address", required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
-        return 1
-    prefix = WinePrefix(args.wine_run, args.engine, "meludora-offline-")
-    try:
+    return run_test(lambda: run_failures(args))
+
+
+def run_failures(args):
+    with WinePrefix(args.wine_run, args.engine, "meludora-offline-") as prefix:
         run_failure(prefix, args, HOST_NAME_NOT_RESOLVED, "no-connection")
         run_failure(prefix, args, CONNECTION_ABORTED, "not-answering")
         run_failure(prefix, args, CERTIFICATE_IS_INVALID, "not-secure")
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        prefix.close()
-    return 0
 
 
 if __name__ == "__main__":
