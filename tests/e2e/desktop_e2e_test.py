@@ -5,7 +5,6 @@ window and its menus, the session bus for the tray icon, which a stand-in status
 accepts). The service's page, on the loopback stand-in, is refused every one of these commands.
 """
 
-import argparse
 import base64
 import re
 import struct
@@ -18,8 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import checks  # noqa: E402
 from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, private_session, program_env, run,  # noqa: E402
-                         start_program, stop, wait_until, write_probe)
+from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+                         run, start_program, stop, wait_until, write_probe)
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -205,19 +204,10 @@ def scenario(args, stand_in, window, bus_env, watcher_lines, artefacts):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--status-watcher", required=True)
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
-
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
+    args = parse_arguments(status_watcher="the stand-in status-notifier host")
     with private_session("meludora-desktop-e2e-") as home:
-        run_program(args, home, artefacts)
-    print(f"program log: {artefacts / 'desktop-program.log'}")
+        run_program(args, home, args.artefacts)
+    print(f"program log: {args.artefacts / 'desktop-program.log'}")
 
 
 def run_program(args, home, artefacts):

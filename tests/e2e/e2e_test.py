@@ -6,7 +6,6 @@ inspected with the X tools. The shipped program is started too, to show it ignor
 Artefacts (screenshot, program logs) go to --artefacts.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -18,8 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import checks  # noqa: E402
 from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, home_folders, launch_command, private_session,  # noqa: E402
-                         program_env, run, start_program, stop, wait_until, write_probe)
+from program_env import (expect_clean_exit, find_window, home_folders, launch_command, parse_arguments,  # noqa: E402
+                         private_session, program_env, run, start_program, stop, wait_until, write_probe)
 from stand_in import StandIn  # noqa: E402
 
 TITLE = "MELUDORA - Raspe e Ganhe PIX na hora!"
@@ -109,19 +108,10 @@ def test_build_refuses_a_bad_test_address(args, env):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--shipped", required=True, help="the shipped build of the program")
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
-
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
+    args = parse_arguments(shipped="the shipped build of the program")
     with private_session("meludora-e2e-") as home:
-        run_program(args, home, artefacts)
-    print(f"program log: {artefacts / 'program.log'}")
+        run_program(args, home, args.artefacts)
+    print(f"program log: {args.artefacts / 'program.log'}")
 
 
 def run_program(args, home, artefacts):

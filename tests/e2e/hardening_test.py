@@ -5,7 +5,6 @@ sandboxed; a home page driven step by step from here, a local page and a remote 
 try downloads, foreign links, reload keys, an oversized request body and the bridge from a frame.
 """
 
-import argparse
 import json
 import os
 import signal
@@ -21,7 +20,8 @@ import checks  # noqa: E402
 import processes  # noqa: E402
 import program_env  # noqa: E402
 from checks import check  # noqa: E402
-from program_env import WINDOW_NAME, expect_clean_exit, private_session, run, start_program, stop  # noqa: E402
+from program_env import (WINDOW_NAME, expect_clean_exit, parse_arguments, private_session, run,  # noqa: E402
+                         start_program, stop)
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -130,18 +130,9 @@ def serve_download(handler):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--address-variable", required=True,
-                        help="the environment variable that gives the test build its service address")
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
+    args = parse_arguments(drag_source="the drag source helper")
     with private_session("meludora-hardening-") as home:
-        run_program(args, home, artefacts)
+        run_program(args, home, args.artefacts)
 
 
 def run_program(args, home, artefacts):

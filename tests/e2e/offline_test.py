@@ -9,7 +9,6 @@ reports what the page shows to an observer on another loopback address, which st
 service's stand-in is down. Artefacts (screenshots, program logs) go to --artefacts.
 """
 
-import argparse
 import json
 import re
 import socket
@@ -26,7 +25,8 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import checks  # noqa: E402
 from checks import check  # noqa: E402
-from program_env import close_window, find_window, private_session, program_env, start_program, stop  # noqa: E402
+from program_env import (close_window, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+                         start_program, stop)
 from program_env import run_tolerant as run  # noqa: E402
 from program_env import write_probe  # noqa: E402
 from stand_in import StandIn  # noqa: E402
@@ -355,17 +355,11 @@ def english_system(args, env, artefacts):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
+    args = parse_arguments()
     args.port = free_port()
     print(f"service address http://127.0.0.1:{args.port}/ (nothing listens there yet)", flush=True)
 
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
+    artefacts = args.artefacts
     with private_session("meludora-offline-") as home:
         probe = write_probe(home, "offline_probe.js", {"@OBSERVER@": f"http://{OBSERVER_HOST}:{args.port}",
                                                        "@INTERNALS@": INTERNALS})

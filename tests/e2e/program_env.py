@@ -2,6 +2,7 @@
 folders, the probe script the test build loads into every document, the service address it reads
 from the environment, and the program's start and close as a user's desktop would do them."""
 
+import argparse
 import contextlib
 import os
 import shutil
@@ -18,6 +19,23 @@ HERE = Path(__file__).resolve().parent
 PROBE_VARIABLE = "MELUDORA_E2E_PROBE"
 # The start of the main window's title, as an xdotool name pattern.
 WINDOW_NAME = "^MELUDORA - "
+
+
+def parse_arguments(**more):
+    """The arguments every end-to-end script takes (the test build, the close tool, the name of the
+    service address variable, the artefacts folder, which is made) and the options `more` names,
+    each with its help text: drag_source="..." is the option --drag-source."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True, help="the test build of the program")
+    parser.add_argument("--close-window", required=True, help="the tool that closes a window as a window manager does")
+    for name, help_text in more.items():
+        parser.add_argument("--" + name.replace("_", "-"), required=True, help=help_text)
+    parser.add_argument("--address-variable", required=True,
+                        help="the environment variable that gives the test build its service address")
+    parser.add_argument("--artefacts", required=True, type=Path)
+    args = parser.parse_args()
+    args.artefacts.mkdir(parents=True, exist_ok=True)
+    return args
 
 
 def run(*args, timeout=30):

@@ -2,12 +2,11 @@
 """The Windows program under wine with the stand-in engine installed as the stable runtime: the web
 view is created in the engine's order with this program's values, and closing the window ends the
 process with status 0."""
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, run_test  # noqa: E402
+from wine_program import Failure, WinePrefix, program_arguments, run_test  # noqa: E402
 
 ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
              "--autoplay-policy=no-user-gesture-required")
@@ -27,12 +26,7 @@ def expect_order(log, expected):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--engine", required=True)
-    parser.add_argument("--main-class", required=True)
+    parser = program_arguments()
     parser.add_argument("--start-address", required=True)
     parser.add_argument("--local-scheme", required=True)
     parser.add_argument("--ipc-scheme", required=True)

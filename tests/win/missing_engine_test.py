@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """The Windows program under wine with no browser engine installed: the missing-engine dialog, then
 exit status 101 with the set-up failure report, and the profile folder made before the check."""
-import argparse
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, run_test  # noqa: E402
+from wine_program import Failure, WinePrefix, program_arguments, run_test  # noqa: E402
 
 REPORT = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
 LINK = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
@@ -31,11 +30,7 @@ def wait_for_dialog(timeout):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--main-class", required=True)
+    parser = program_arguments(engine=False)
     parser.add_argument("--identifier", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()

@@ -4,13 +4,12 @@ fails, and the program must put its own offline page in place of the engine's er
 configured address again after the first delay, and turn the page's retry address into a try of
 the configured address. An HTTP error answer (no web error status) and a cancelled navigation leave
 the page alone."""
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, results, run_test  # noqa: E402
+from wine_program import Failure, WinePrefix, program_arguments, results, run_test  # noqa: E402
 
 LOCAL = "http://porthole.localhost"
 FIRST_DELAY_S = 5
@@ -40,16 +39,8 @@ def run_failure(prefix, args, status, expected_page):
         {"event": "navigation_starting", "id": "retry", "uri": LOCAL + "/retry-service?to=https://elsewhere.example/"},
         {"event": "pause", "ms": 500},
     ]
-    run = prefix.start(args.program, scenario)
     started = time.time()
-    try:
-        run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
-        code = run.close_main_window(args.probe, args.main_class)
-    finally:
-        run.kill()
-    log = run.log()
-    if code != 0:
-        raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+    log = prefix.play(args.program, scenario, args.probe, args.main_class)
     seen = navigations(log)
     problems = []
     if not seen or seen[0] != args.start_address:
@@ -76,12 +67,7 @@ def run_failure(prefix, args, status, expected_page):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--engine", required=True)
-    parser.add_argument("--main-class", required=True)
+    parser = program_arguments()
     parser.add_argument("--start-address", required=True)
     args = parser.parse_args()
     return run_test(lambda: run_failures(args))

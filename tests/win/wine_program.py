@@ -1,5 +1,6 @@
 """The Windows program under wine with the stand-in engine installed as the stable runtime: a private
 prefix, one run of the program with a scenario, and the stand-in's log read back."""
+import argparse
 import json
 import os
 import shutil
@@ -14,6 +15,19 @@ RUNTIME_VERSION = "125.0.1.2"
 
 class Failure(Exception):
     pass
+
+
+def program_arguments(engine=True):
+    """A parser with the arguments every wine test takes: the wine runner, the program, the window
+    probe, the stand-in engine (when `engine`) and the class of the program's main window."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    if engine:
+        parser.add_argument("--engine", required=True)
+    parser.add_argument("--main-class", required=True)
+    return parser
 
 
 def run_test(test):
@@ -106,6 +120,21 @@ class WinePrefix:
             run_env["STAND_IN_SCENARIO"] = windows_path(scenario_path)
         run_env.update(env or {})
         return Run(self, program, run_env, log_path, os.path.join(base, "stderr.txt"))
+
+    def play(self, program, scenario_lines, probe, main_class, before_close=None):
+        """Runs the program through the whole scenario, calls before_close(run) while it still runs,
+        closes its main window with WM_CLOSE and expects exit status 0; the stand-in's log."""
+        run = self.start(program, scenario_lines)
+        try:
+            run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+            if before_close:
+                before_close(run)
+            code = run.close_main_window(probe, main_class)
+        finally:
+            run.kill()
+        if code != 0:
+            raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+        return run.log()
 
 
 class Run:
