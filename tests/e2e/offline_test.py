@@ -26,9 +26,8 @@ sys.path.insert(0, str(HERE))
 import checks  # noqa: E402
 from checks import check  # noqa: E402
 from program_env import (close_window, find_window, parse_arguments, private_session, program_env,  # noqa: E402
-                         start_program, stop)
+                         start_program, stop, write_probe)
 from program_env import run_tolerant as run  # noqa: E402
-from program_env import write_probe  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
 OBSERVER_HOST = "127.0.0.2"
@@ -369,6 +368,7 @@ def main():
         service_busy(args, env, artefacts)
         untrusted_certificate(args, env, artefacts, home)
         english_system(args, env, artefacts)
+
 
 if __name__ == "__main__":
     main()
