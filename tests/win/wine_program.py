@@ -1,5 +1,6 @@
-"""The Windows program under wine with the stand-in engine installed as the stable runtime: a private
-prefix, one run of the program with a scenario, and the stand-in's log read back."""
+"""The Windows program under wine with the stand-in engine installed as the stable runtime (or with
+no engine at all): a private prefix, runs of the program with a scenario, the stand-in's log read
+back, the main window closed with WM_CLOSE, and the test's result as the script's exit status."""
 import argparse
 import json
 import os
