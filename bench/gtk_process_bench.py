@@ -1,20 +1,29 @@
 #!/usr/bin/python3
 """Whole-process benchmarks of the Linux build against the minimal GTK + WebKitGTK reference program
-(bench/reference), side by side in one run, alternating the two programs:
+(bench/reference), side by side in one run, alternating the two programs, a fresh profile for each:
 
-- start: process launch to the load event of the local starter page (the program starts on
+- start, starter page: launch to the load event of the local starter page (the program starts on
   porthole://localhost/; the reference serves the same dist/ folder from its own scheme);
-- round trip: one bridge call (plugin:app|version) against one bare fetch to a custom scheme,
-  averaged over --calls sequential calls;
-- memory: resident set of the main process, and of the whole process tree (main + engine
-  processes), measured once the round trips are done.
+- start, service page: launch to the load event of the service's first screen, served by a loopback
+  stand-in (bench/pages/service_home.html); the program is the test build that takes its service
+  address from the environment, the reference loads the same address;
+- round trip: one bridge call (plugin:app|version through the page API) against one bare fetch of
+  the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
+  request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
+  against a simple POST without those headers, and the bridge call split at its fetch;
+- memory: resident set of the main process, and of the whole process tree (main, web and network
+  processes, the sandbox's helpers), once the round trips are done.
 
-Each program gets a fresh profile folder per run. Without $DISPLAY an Xvfb is started.
+The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
+turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
+--rows, as "ROW<TAB>name<TAB>ours<TAB>reference<TAB>ratio<TAB>target<TAB>load" lines for tools/bench.
+Without $DISPLAY an Xvfb is started.
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -27,6 +36,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+NAMES = HERE.parent / "shell" / "core" / "names.h"
+SERVICE_PAGE = HERE / "pages" / "service_home.html"
+INVOKE_KEY_LENGTH = 20  # the bridge's invoke key: 16 random bytes in Z85
 
 
 class Reports:
@@ -50,9 +62,21 @@ class Reports:
 
 
 def serve(reports):
+    """The loopback stand-in: the service's first screen at "/", the probes' reports as POSTs."""
+    page = SERVICE_PAGE.read_bytes()
+
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            body = page if self.path == "/" else b""
+            self.send_response(200 if body else 404)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(body)
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -108,87 +132,200 @@ def descendants(pid):
     return found
 
 
-def one_run(kind, args, reports, port):
+def process_name(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "?"
+
+
+def program_pid(session, path):
+    """The program's own process below dbus-run-session."""
+    path = os.path.realpath(path)
+    for child in descendants(session):
+        try:
+            if os.path.realpath(f"/proc/{child}/exe") == path:
+                return child
+        except OSError:
+            continue
+    raise RuntimeError(f"{path} is not running")
+
+
+def stop(session, path):
+    """Ends the program as a desktop would (SIGTERM), then its session bus; whatever of its process
+    tree outlives them is killed."""
+    tree = descendants(session.pid)
+    try:
+        os.kill(program_pid(session.pid, path), signal.SIGTERM)
+    except (RuntimeError, OSError):
+        pass
+    try:
+        session.wait(10)
+    except subprocess.TimeoutExpired:
+        session.kill()
+        session.wait()
+    for pid in tree:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def load_average():
+    return float(Path("/proc/loadavg").read_text().split()[0])
+
+
+def fixed_names():
+    text = NAMES.read_text()
+    return dict(re.findall(r'^inline constexpr std::string_view (k\w+) = "([^"]*)";', text, re.M))
+
+
+def probe_text(kind, mode, port, calls):
+    source = (HERE / "probes" / f"{kind}_probe.js").read_text()
+    for name, value in fixed_names().items():
+        source = source.replace("{{" + name + "}}", value)
+    return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)
+            .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)))
+
+
+def one_run(kind, mode, args, reports, port):
+    """One launch of one program on one page; answers its figures."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
     probe = home / "probe.js"
-    source = HERE / "probes" / ("meludora_probe.js" if kind == "meludora" else "reference_probe.js")
-    probe.write_text(source.read_text().replace("@PORT@", str(port)).replace("@CALLS@", str(args.calls)))
+    probe.write_text(probe_text(kind, mode, port, args.calls))
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                XDG_CONFIG_HOME=str(home / "config"), NO_AT_BRIDGE="1")
+    service = f"http://127.0.0.1:{port}/"
     if kind == "meludora":
         env["MELUDORA_E2E_PROBE"] = str(probe)
-        command = [args.program]
+        if mode == "local":
+            command = [args.program]
+        else:
+            env[args.address_variable] = service
+            command = [args.service_program]
     else:
-        command = [args.reference, args.dist, str(home / "data" / "reference"), str(probe)]
+        command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
+        command += [args.dist, str(home / "data" / "reference"), str(probe)]
+        if mode == "remote":
+            command.append(service)
     reports.clear()
+    load = load_average()
     started = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Each program on a private session bus, as the end-to-end tests run it: the engine's sandbox
+    # proxies that bus into the web process.
+    session = subprocess.Popen(["dbus-run-session", "--"] + command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     try:
         loaded = reports.wait("loaded", 60)
-        roundtrip = reports.wait("roundtrip", 300)
-        if not loaded or not roundtrip:
-            raise RuntimeError(f"{kind}: no report from the page")
+        if not loaded:
+            raise RuntimeError(f"{kind} ({mode}): no load report from the page")
+        program = program_pid(session.pid, command[0])
+        result = {"start_ms": (loaded[0] - started) * 1000.0, "load": load}
+        if mode == "local":
+            roundtrip = reports.wait("roundtrip", 300)
+            if not roundtrip:
+                raise RuntimeError(f"{kind}: no round-trip report from the page")
+            figures = roundtrip[1]
+            result["call_us"] = figures["perCallMs"] * 1000.0
+            result["answer"] = figures["answer"]
+            if "simpleMs" in figures:
+                result["simple_us"] = figures["simpleMs"] * 1000.0
+            for part, value in figures.get("split", {}).items():
+                result["split_" + part.removesuffix("Ms") + "_us"] = value * 1000.0
+        # Memory once the page has settled.
         time.sleep(1.0)
-        main_rss = rss_kib(process.pid)
-        tree_rss = main_rss + sum(rss_kib(child) for child in descendants(process.pid))
-        return {"start_ms": (loaded[0] - started) * 1000.0, "call_us": roundtrip[1]["perCallMs"] * 1000.0,
-                "main_mib": main_rss / 1024.0, "tree_mib": tree_rss / 1024.0, "answer": roundtrip[1]["answer"]}
+        main_rss = rss_kib(program)
+        children = descendants(program)
+        result["main_mib"] = main_rss / 1024.0
+        result["tree_mib"] = (main_rss + sum(rss_kib(child) for child in children)) / 1024.0
+        result["processes"] = {f"{process_name(c)}:{c}": round(rss_kib(c) / 1024.0, 1) for c in children}
+        return result
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop(session, command[0])
         shutil.rmtree(home, ignore_errors=True)
+
+
+# name, workload, figure, compared as, target (None: shown, not judged)
+ROWS = [
+    ("start to load event, starter page (ms)", "local", "start_ms", "ratio", 1.05),
+    ("start to load event, service page (ms)", "remote", "start_ms", "ratio", 1.05),
+    ("bridge round trip vs same-shape fetch (us)", "local", "call_us", "ratio", 1.05),
+    ("main process RSS (MiB)", "local", "main_mib", "diff", 2.0),
+    ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
+    ("bridge round trip vs simple fetch (us)", "local", ("call_us", "simple_us"), "ratio", None),
+    ("process tree RSS, service page (MiB)", "remote", "tree_mib", "diff", None),
+]
+
+SPLIT = [("page script before the fetch", "split_before_us"), ("the fetch (engine + shell)", "split_fetch_us"),
+         ("page script after the fetch", "split_after_us")]
+
+
+def table(results):
+    """Rows of (name, ours, reference, ratio text, target text, verdict, load)."""
+    def median(kind, mode, key):
+        return statistics.median(r[key] for r in results[kind][mode])
+
+    rows = []
+    for name, mode, key, compared, target in ROWS:
+        ours_key, reference_key = (key, key) if isinstance(key, str) else key
+        ours, theirs = median("meludora", mode, ours_key), median("reference", mode, reference_key)
+        load = statistics.median(r["load"] for kind in results for r in results[kind][mode])
+        if compared == "ratio":
+            value = ours / theirs
+            shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
+        else:
+            value = ours - theirs
+            shown, goal = f"{value:+.1f} MiB", f"<= +{target:.0f} MiB" if target else "-"
+        verdict = "-" if target is None else ("ok" if value <= target else "over")
+        rows.append((name, f"{ours:.1f}", f"{theirs:.1f}", shown, goal, verdict, f"{load:.2f}"))
+    for name, key in SPLIT:
+        ours = median("meludora", "local", key)
+        rows.append(("  split: " + name + " (us)", f"{ours:.1f}", "-", "-", "-", "-", "-"))
+    return rows
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
+    parser.add_argument("--program", required=True, help="the program built to start on its starter page")
+    parser.add_argument("--service-program", required=True,
+                        help="the test build that takes its service address from the environment")
+    parser.add_argument("--address-variable", default="MELUDORA_TEST_SERVICE_URL")
     parser.add_argument("--reference", required=True)
     parser.add_argument("--dist", default=str(HERE.parent / "dist"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--no-sandbox-reference", action="store_true",
+                        help="run the reference's web content outside the engine's sandbox")
+    parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")
     args = parser.parse_args()
 
     display = start_display()
     reports = Reports()
     server = serve(reports)
     port = server.server_address[1]
-    results = {"meludora": [], "reference": []}
+    results = {kind: {"local": [], "remote": []} for kind in ("meludora", "reference")}
     try:
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
-            for kind in order:
-                results[kind].append(one_run(kind, args, reports, port))
-                print(f"run {run + 1} {kind}: " + json.dumps(results[kind][-1]), flush=True)
+            for mode in ("local", "remote"):
+                for kind in order:
+                    results[kind][mode].append(one_run(kind, mode, args, reports, port))
+                    print(f"run {run + 1} {kind} {mode}: " + json.dumps(results[kind][mode][-1]), flush=True)
     finally:
         server.shutdown()
         if display:
             display.kill()
 
-    def median(kind, key):
-        return statistics.median(r[key] for r in results[kind])
-
-    print()
-    print(f"{'measure':<28}{'MELUDORA':>12}{'reference':>12}{'ratio/diff':>12}  target")
-    rows = [
-        ("start to load (ms)", "start_ms", "ratio", 1.10),
-        ("round trip (us/call)", "call_us", "ratio", 1.25),
-        ("main process RSS (MiB)", "main_mib", "diff", 5.0),
-        ("process tree RSS (MiB)", "tree_mib", "diff", 5.0),
-    ]
-    failed = False
-    for label, key, mode, target in rows:
-        ours, theirs = median("meludora", key), median("reference", key)
-        value = ours / theirs if mode == "ratio" else ours - theirs
-        met = value <= target
-        failed |= not met
-        shown = f"{value:.2f}x" if mode == "ratio" else f"{value:+.1f} MiB"
-        goal = f"<= {target:.2f}x" if mode == "ratio" else f"<= +{target:.0f} MiB"
-        print(f"{label:<28}{ours:>12.1f}{theirs:>12.1f}{shown:>12}  {goal} {'met' if met else 'MISSED'}")
-    return 1 if failed else 0
+    rows = table(results)
+    if args.rows:
+        for name, ours, theirs, shown, goal, _, load in rows:
+            print("ROW\t" + "\t".join((name, ours, theirs, shown, goal, load)))
+    else:
+        print()
+        print(f"{'measure':<46}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
+        for name, ours, theirs, shown, goal, verdict, load in rows:
+            print(f"{name:<46}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
+    return 1 if any(row[5] == "over" for row in rows) else 0
 
 
 if __name__ == "__main__":

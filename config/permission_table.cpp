@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/permission_data.h"
+#include "core/fatal.h"
+#include "core/thread.h"
 
 namespace meludora {
 namespace {
@@ -38,21 +40,26 @@ acl::PermissionSet toSet(const data::PermissionSetRecord& record) {
     return {std::string(record.identifier), std::string(record.description), toStrings(record.permissions)};
 }
 
-Result<acl::Catalogue> buildCatalogue() {
+// The catalogue is made only when something reads it (never a check, so never at start). Its
+// scope texts are written by the generator from parsed JSON, and the catalogue tests read every
+// one, so a text that does not parse is a defect of the build: reported, fatal.
+std::optional<std::vector<nlohmann::json>> catalogueScope(std::string_view text, const data::PluginRecord& plugin,
+                                                          const data::PermissionRecord& record) {
+    auto list = optionalJsonList(text, std::string(plugin.key) + " " + std::string(record.identifier) + " scope");
+    if (!list) porthole::fatal(porthole::currentThreadName(), list.message());
+    return std::move(list.value());
+}
+
+acl::Catalogue buildCatalogue() {
     acl::Catalogue catalogue;
     for (const data::PluginRecord& plugin : data::kPlugins) {
         acl::PluginEntry entry;
         for (const data::PermissionRecord& record : plugin.permissions) {
-            const std::string what = std::string(plugin.key) + " " + std::string(record.identifier) + " scope";
-            auto allow = optionalJsonList(record.scopeAllowJson, what);
-            if (!allow) return allow.error();
-            auto deny = optionalJsonList(record.scopeDenyJson, what);
-            if (!deny) return deny.error();
             entry.permissions.emplace(
                 std::string(record.identifier),
                 acl::Permission{std::string(record.identifier), std::nullopt, toStrings(record.allowedCommands),
-                                toStrings(record.deniedCommands), std::move(allow.value()),
-                                std::move(deny.value())});
+                                toStrings(record.deniedCommands), catalogueScope(record.scopeAllowJson, plugin, record),
+                                catalogueScope(record.scopeDenyJson, plugin, record)});
         }
         if (plugin.defaultSet != nullptr) entry.defaultSet = toSet(*plugin.defaultSet);
         for (const data::PermissionSetRecord& record : plugin.sets) {
@@ -107,9 +114,6 @@ Result<acl::CommandGrants> buildCommands(std::span<const data::CommandRecord> re
 }  // namespace
 
 Result<std::unique_ptr<acl::PermissionTable>> buildPermissionTable() {
-    auto catalogue = buildCatalogue();
-    if (!catalogue) return catalogue.error();
-
     acl::ResolvedGrants grants;
     auto allowed = buildCommands(data::kAllowedCommands);
     if (!allowed) return allowed.error();
@@ -127,7 +131,7 @@ Result<std::unique_ptr<acl::PermissionTable>> buildPermissionTable() {
         grants.pluginScopes.emplace(std::string(record.plugin),
                                     acl::Scope{std::move(allow.value()), std::move(deny.value())});
     }
-    return std::make_unique<acl::PermissionTable>(std::move(catalogue.value()), std::move(grants));
+    return std::make_unique<acl::PermissionTable>(std::function<acl::Catalogue()>(buildCatalogue), std::move(grants));
 }
 
 }  // namespace meludora

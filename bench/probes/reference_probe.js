@@ -1,16 +1,37 @@
-// Benchmark probe in the reference program: reports the page's load, then times bare fetches to a
-// custom scheme.
+// Benchmark probe in the reference program: reports the page's load; on the starter page it then
+// times bare fetches to a custom scheme, first of the bridge's request shape (POST, JSON body, the
+// bridge's three request headers, so the engine makes the same CORS preflight), then a simple POST.
 (function () {
   if (window !== window.top) return;
   const report = (name, body) =>
     fetch('http://127.0.0.1:@PORT@/' + name, { method: 'POST', mode: 'no-cors', body: JSON.stringify(body) });
-  const ping = () => fetch('refipc://localhost/ping', { method: 'POST', body: '{}' }).then((r) => r.json());
+  const calls = @CALLS@;
+  const address = 'refipc://localhost/' + encodeURIComponent('plugin:app|version');
+  const ids = new Uint32Array(2);
+  const key = 'x'.repeat(@KEY_LENGTH@);
+  const shaped = () => {
+    crypto.getRandomValues(ids);
+    const headers = {
+      'Content-Type': 'application/json',
+      '{{kCallbackHeader}}': String(ids[0]),
+      '{{kErrorHeader}}': String(ids[1]),
+      '{{kInvokeKeyHeader}}': key,
+    };
+    return fetch(address, { method: 'POST', body: JSON.stringify({}), headers }).then((r) => r.json());
+  };
+  const simple = () => fetch(address, { method: 'POST', body: '{}' }).then((r) => r.json());
+  const time = async (call) => {
+    const start = performance.now();
+    for (let i = 0; i < calls; ++i) await call();
+    return (performance.now() - start) / calls;
+  };
   window.addEventListener('load', async () => {
     await report('loaded', {});
-    const answer = await ping();
-    const start = performance.now();
-    for (let i = 0; i < @CALLS@; ++i) await ping();
-    const elapsed = performance.now() - start;
-    await report('roundtrip', { perCallMs: elapsed / @CALLS@, answer });
+    if ('@MODE@' !== 'local') return;
+    const answer = await shaped();
+    await simple();
+    const perCallMs = await time(shaped);
+    const simpleMs = await time(simple);
+    await report('roundtrip', { perCallMs, simpleMs, answer });
   });
 })();

@@ -1,9 +1,11 @@
 /* The reference for the whole-process benchmarks: the least a GTK + WebKitGTK program needs to show
- * a page from a custom scheme. One 444 x 768 window, one web view with a profile folder, files
- * served from a folder under "ref://localhost/", a second scheme "refipc" that answers every request
- * with a small JSON text, and one user script (the benchmark's probe) in every document.
+ * a page. One 444 x 768 window, one web view with a profile folder, files served from a folder under
+ * "ref://localhost/", a second scheme "refipc" that answers a CORS preflight with the two headers
+ * that let it pass and any other request with a small JSON text, and one user script (the
+ * benchmark's probe) in every document. It starts on "ref://localhost/" or on the address given;
+ * --sandbox runs web content in the engine's bubblewrap sandbox.
  *
- * Usage: reference_webview <served folder> <profile folder> <probe script file> */
+ * Usage: reference_webview [--sandbox] <served folder> <profile folder> <probe script file> [address] */
 #include <string.h>
 
 #include <gtk/gtk.h>
@@ -25,9 +27,10 @@ static const char* content_type(const char* path) {
 static void answer(WebKitURISchemeRequest* request, gchar* data, gsize length, const char* type) {
     GInputStream* stream = g_memory_input_stream_new_from_data(data, (gssize)length, g_free);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, (gint64)length);
-    webkit_uri_scheme_response_set_content_type(response, type);
+    if (type) webkit_uri_scheme_response_set_content_type(response, type);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    if (!type) soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -53,6 +56,11 @@ static void serve_file(WebKitURISchemeRequest* request, gpointer unused) {
 
 static void serve_ping(WebKitURISchemeRequest* request, gpointer unused) {
     (void)unused;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && strcmp(method, "OPTIONS") == 0) {
+        answer(request, NULL, 0, NULL);  /* the preflight */
+        return;
+    }
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     if (body) {
         char chunk[4096];
@@ -70,12 +78,16 @@ static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer unused) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        g_printerr("usage: %s <served folder> <profile folder> <probe script file>\n", argv[0]);
+    gtk_init(&argc, &argv);
+    gboolean sandbox = argc > 1 && strcmp(argv[1], "--sandbox") == 0;
+    if (sandbox) ++argv, --argc;
+    if (argc != 4 && argc != 5) {
+        g_printerr("usage: reference_webview [--sandbox] <served folder> <profile folder> <probe script file> "
+                   "[address]\n");
         return 2;
     }
-    gtk_init(&argc, &argv);
     served_root = argv[1];
+    const char* address = argc == 5 ? argv[4] : "ref://localhost/";
     gchar* probe = NULL;
     if (!g_file_get_contents(argv[3], &probe, NULL, NULL)) return 1;
     g_mkdir_with_parents(argv[2], 0700);
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", argv[2],
                                                                         "base-cache-directory", argv[2], NULL);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "ref", serve_file, NULL, NULL);
     webkit_web_context_register_uri_scheme(context, "refipc", serve_ping, NULL, NULL);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -105,7 +118,7 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), NULL);
     gtk_widget_show_all(window);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "ref://localhost/");
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address);
     gtk_main();
     return 0;
 }

@@ -49,7 +49,9 @@ if(MELUDORA_BUILD_BENCH)
   add_custom_target(bench_gtk
                     COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/bench/gtk_process_bench.py
                             --program $<TARGET_FILE:meludora_bench_probe>
+                            --service-program $<TARGET_FILE:meludora_e2e>
+                            --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
                             --reference $<TARGET_FILE:reference_webview>
-                    DEPENDS meludora_bench_probe reference_webview
+                    DEPENDS meludora_bench_probe meludora_e2e reference_webview
                     USES_TERMINAL)
 endif()

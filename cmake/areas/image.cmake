@@ -62,6 +62,8 @@ if(WIN32)
     "SHELL:-Xlinker --heap -Xlinker 0x100000,0x1000"
     # CodeView debug record naming meludora.pdb; the link runs in the build folder, beside the exe.
     LINKER:--pdb=meludora.pdb
+    # Where every byte comes from, for tools/image_size/size_table.py.
+    LINKER:-Map=meludora.map
     LINKER:-T,${_image_dir}/marker.ld
     # The shipped image carries no DWARF from the static runtime libraries.
     $<$<CONFIG:Release,MinSizeRel>:-s>)

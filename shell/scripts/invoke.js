@@ -73,11 +73,20 @@
   function sendOverScheme(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, body } = encodeForScheme(payload);
-    const headers = new Headers(options && options.headers);
-    headers.set('Content-Type', contentType);
-    headers.set('{{kCallbackHeader}}', String(callback));
-    headers.set('{{kErrorHeader}}', String(error));
-    headers.set('{{kInvokeKeyHeader}}', invokeKey);
+    const bridgeHeaders = {
+      'Content-Type': contentType,
+      '{{kCallbackHeader}}': String(callback),
+      '{{kErrorHeader}}': String(error),
+      '{{kInvokeKeyHeader}}': invokeKey,
+    };
+    // Most calls bring no headers of their own: a plain object then spares building a Headers twice.
+    let headers = bridgeHeaders;
+    if (options && options.headers !== undefined) {
+      headers = new Headers(options.headers);
+      for (const name of Object.keys(bridgeHeaders)) {
+        headers.set(name, bridgeHeaders[name]);
+      }
+    }
 
     let request;
     try {

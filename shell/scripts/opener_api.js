@@ -4,17 +4,23 @@
 //   revealItemInDir(path)      -> "plugin:opener|reveal_item_in_dir" { path }
 (function () {
   'use strict';
-  const api = window['{{kGlobalApi}}'];
-  if (!api || api.opener) {
+  const internals = window['{{kInternals}}'];
+  // The global API is built on first use; this part joins it then.
+  if (!internals || typeof internals.extendGlobalApi !== 'function') {
     return;
   }
   const invoke = (cmd, payload) => window['{{kInternals}}'].invoke(cmd, payload);
-  Object.defineProperty(api, 'opener', {
-    enumerable: true,
-    value: Object.freeze({
-      openUrl: (url, openWith) => invoke('plugin:opener|open_url', { url, with: openWith }),
-      openPath: (path, openWith) => invoke('plugin:opener|open_path', { path, with: openWith }),
-      revealItemInDir: (path) => invoke('plugin:opener|reveal_item_in_dir', { path }),
-    }),
+  internals.extendGlobalApi((api) => {
+    if (api.opener) {
+      return;
+    }
+    Object.defineProperty(api, 'opener', {
+      enumerable: true,
+      value: Object.freeze({
+        openUrl: (url, openWith) => invoke('plugin:opener|open_url', { url, with: openWith }),
+        openPath: (path, openWith) => invoke('plugin:opener|open_path', { path, with: openWith }),
+        revealItemInDir: (path) => invoke('plugin:opener|reveal_item_in_dir', { path }),
+      }),
+    });
   });
 })();

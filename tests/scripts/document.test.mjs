@@ -80,6 +80,38 @@ test('the opener needs the global API object', () => {
   assert.equal(page.window[names.kGlobalApi], undefined);
 });
 
+test('the global API is built on first use, once, and cannot be replaced', () => {
+  const page = createPage();
+  page.run(page.scripts.globalApi[0]);
+  page.run(page.scripts.globalApi[1]);
+  // Building it freezes its namespaces: counted from here, nothing is frozen until a read.
+  page.run('globalThis.frozen = 0; const freeze = Object.freeze; Object.freeze = (o) => (frozen += 1, freeze(o));');
+  assert.equal(page.run('frozen'), 0);
+  const api = page.window[names.kGlobalApi];
+  assert.ok(page.run('frozen') > 0);
+  assert.equal(page.window[names.kGlobalApi], api);
+  assert.equal(typeof api.opener.openUrl, 'function');
+
+  const descriptor = Object.getOwnPropertyDescriptor(page.window, names.kGlobalApi);
+  assert.equal(descriptor.enumerable, true);
+  assert.equal(descriptor.configurable, false);
+  assert.equal(descriptor.set, undefined);
+  page.run(`window.${names.kGlobalApi} = {};`);
+  page.run(`'use strict'; try { window.${names.kGlobalApi} = {}; } catch (e) {}`);
+  assert.equal(page.window[names.kGlobalApi], api);
+});
+
+test('the opener joins a global API that is already built', () => {
+  const page = createPage();
+  page.run(page.scripts.globalApi[0]);
+  const api = page.window[names.kGlobalApi];
+  assert.equal(api.opener, undefined);
+  page.run(page.scripts.globalApi[1]);
+  assert.equal(typeof api.opener.revealItemInDir, 'function');
+  page.run(page.scripts.globalApi[1]);
+  assert.deepEqual(Object.keys(api).filter((key) => key === 'opener'), ['opener']);
+});
+
 test('API functions are thin layers over the commands', async (t) => {
   const page = createPage({ globalApi: true });
   const api = page.api;

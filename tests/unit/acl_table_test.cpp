@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -190,6 +192,38 @@ TEST(PermissionTableAccess, AnEmptyDeniedMapNeverRefuses) {
 TEST(PermissionTableAccess, AKeyWithNoGrantsIsRefused) {
     const auto table = tableWith({{"plugin:x|run", {}}});
     EXPECT_FALSE(table->resolveAccess("plugin:x|run", "main", "main", Origin::local()));
+}
+
+// --- The catalogue is made when first read -----------------------------------------------------
+
+TEST(PermissionTableCatalogue, IsMadeOnlyWhenReadAndThenOnceForAllThreads) {
+    std::atomic<int> made{0};
+    ResolvedGrants grants;
+    grants.allowed = {{"plugin:x|run", {localGrant({"main"})}}};
+    const PermissionTable table(
+        [&made] {
+            ++made;
+            Catalogue catalogue;
+            catalogue["x"].defaultSet = PermissionSet{"default", "runs", {"allow-run"}};
+            return catalogue;
+        },
+        std::move(grants));
+
+    // Checks never need it.
+    EXPECT_TRUE(table.resolveAccess("plugin:x|run", "main", "main", Origin::local()));
+    EXPECT_EQ(made.load(), 0);
+
+    std::vector<std::thread> readers;
+    std::vector<const Catalogue*> seen(8, nullptr);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&, i] { seen[i] = &table.catalogue(); });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const Catalogue* catalogue : seen) EXPECT_EQ(catalogue, &table.catalogue());
+    ASSERT_TRUE(table.catalogue().contains("x"));
+    EXPECT_EQ(table.catalogue().at("x").defaultSet->permissions, std::vector<std::string>{"allow-run"});
+    EXPECT_EQ(made.load(), 1);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST_F(BridgeDispatch, OptionsIsAnsweredForAnyCaller) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(answer->header("Access-Control-Allow-Headers"), "*");
+    EXPECT_EQ(answer->header("Access-Control-Max-Age"), "7200");
     EXPECT_TRUE(answer->body.empty());
     expectCorsHeaders(*answer);
 }

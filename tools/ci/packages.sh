@@ -9,7 +9,7 @@ MELUDORA_PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
   bubblewrap xdg-dbus-proxy xsettingsd
-  msitools wixl python3 python3-pefile dpkg-dev nodejs binutils-mingw-w64-x86-64
+  msitools wixl python3 python3-pefile dpkg-dev curl nodejs binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev
 )
 
@@ -37,6 +37,7 @@ MELUDORA_TOOLS=(
   import:imagemagick convert:imagemagick dbus-run-session:dbus-x11
   bwrap:bubblewrap xdg-dbus-proxy:xdg-dbus-proxy xsettingsd:xsettingsd
   msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
+  dpkg-source:dpkg-dev curl:curl
   clang:clang clang++:clang
 )
 

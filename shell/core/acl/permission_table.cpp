@@ -33,8 +33,16 @@ bool ExecutionContext::matches(const Origin& origin) const {
     return remotePattern->matches(*origin.remoteUrl);
 }
 
+PermissionTable::PermissionTable(std::function<Catalogue()> catalogue, ResolvedGrants grants)
+    : makeCatalogue_(std::move(catalogue)), grants_(std::move(grants)) {}
+
 PermissionTable::PermissionTable(Catalogue catalogue, ResolvedGrants grants)
-    : catalogue_(std::move(catalogue)), grants_(std::move(grants)) {}
+    : PermissionTable([made = std::move(catalogue)] { return made; }, std::move(grants)) {}
+
+const Catalogue& PermissionTable::catalogue() const {
+    std::call_once(catalogueMade_, [this] { catalogue_ = makeCatalogue_(); });
+    return catalogue_;
+}
 
 std::optional<std::vector<Grant>> PermissionTable::resolveAccess(std::string_view commandKey,
                                                                  std::string_view windowLabel,

@@ -1,6 +1,7 @@
 // The permission table: answers whether a page may call a plugin command.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace porthole::acl {
 
 class PermissionTable {
 public:
+    // The catalogue is only ever read for inspection, never by a check, so it is made by
+    // `catalogue` on the first call of catalogue() rather than with the table at start.
+    PermissionTable(std::function<Catalogue()> catalogue, ResolvedGrants grants);
     PermissionTable(Catalogue catalogue, ResolvedGrants grants);
     PermissionTable(const PermissionTable&) = delete;
     PermissionTable& operator=(const PermissionTable&) = delete;
@@ -29,11 +33,13 @@ public:
     std::vector<std::string> allowedCommandKeys() const;
     std::vector<std::string> deniedCommandKeys() const;
 
-    // What the plugins offer. Never consulted by a check; fixed once the table exists.
-    const Catalogue& catalogue() const { return catalogue_; }
+    // What the plugins offer. Never consulted by a check; made once, on the first call.
+    const Catalogue& catalogue() const;
 
 private:
-    const Catalogue catalogue_;
+    const std::function<Catalogue()> makeCatalogue_;
+    mutable std::once_flag catalogueMade_;
+    mutable Catalogue catalogue_;  // written once, under catalogueMade_
     mutable std::mutex mutex_;
     const ResolvedGrants grants_;  // read under mutex_
 };

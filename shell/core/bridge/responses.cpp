@@ -21,6 +21,10 @@ HttpResponse withCorsHeaders(int status) {
 HttpResponse ipcPreflightResponse() {
     HttpResponse response = withCorsHeaders(200);
     response.headers.push_back({"Access-Control-Allow-Headers", "*"});
+    // The answer is the same for every caller and command (each call itself is checked in full), so
+    // the engine may keep it: otherwise it asks again for every command every few seconds. Engines
+    // cap the time (Chromium at two hours, WebKit at ten minutes).
+    response.headers.push_back({"Access-Control-Max-Age", "7200"});
     return response;
 }
 

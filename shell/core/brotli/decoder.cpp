@@ -1,16 +1,21 @@
 #include "core/brotli/decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/brotli/bit_reader.h"
 #include "core/brotli/commands.h"
+#include "core/brotli/dictionary.h"
 #include "core/brotli/fault.h"
 #include "core/brotli/meta_block_header.h"
 #include "core/brotli/output_buffer.h"
 
 namespace porthole::brotli {
 namespace {
+
+// The most output reserved ahead of decoding from what a meta-block header declares.
+constexpr std::size_t kMaxReserveAhead = std::size_t{1} << 20;
 
 // Returns 0 for an invalid window size (including the large-window form, which is not supported).
 unsigned readWindowBits(BitReader& reader) {
@@ -86,6 +91,9 @@ Fault decodeStream(BitReader& reader, OutputBuffer& output) {
             if (Fault fault = copyUncompressed(reader, length, output); fault != Fault::none) return fault;
             continue;
         }
+        // Room for the whole meta-block at once, so the output grows once rather than doubling
+        // its way up (a declared length is not trusted beyond kMaxReserveAhead).
+        output.reserveFor(std::min<std::size_t>(length, kMaxReserveAhead) + kMaxTransformedLength);
         if (Fault fault = readMetaBlockHeader(reader, header); fault != Fault::none) return fault;
         if (reader.overrun()) return Fault::truncated;
         if (Fault fault = decodeCommands(reader, header, MetaBlockContext{length, maxBackwardDistance}, output,

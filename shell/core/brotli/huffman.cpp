@@ -52,7 +52,9 @@ void fill(std::vector<HuffmanEntry>& tables, std::size_t start, std::uint32_t ke
 std::size_t appendSingleSymbolTable(std::vector<HuffmanEntry>& tables, std::uint16_t symbol,
                                     unsigned rootBits) {
     const std::size_t offset = tables.size();
-    tables.resize(offset + (std::size_t{1} << rootBits), HuffmanEntry{symbol, 0});
+    const std::size_t size = std::size_t{1} << rootBits;
+    tables.resize(offset + size);
+    std::fill_n(tables.begin() + static_cast<std::ptrdiff_t>(offset), size, HuffmanEntry{symbol, 0});
     return offset;
 }
 

@@ -17,7 +17,12 @@ inline constexpr unsigned kMaxSymbols = 704;
 // In a root slot whose codes are longer than the root, `bits` is kRootBits plus the width of the
 // second-level table and `value` that table's offset from the root; otherwise `bits` is the code's
 // length (or what remains of it below the root) and `value` the symbol.
+// Entries are left unset when a table grows: every slot is written before the table is used (the
+// code is complete), and setting them all twice cost a fifth of a small page's decoding.
 struct HuffmanEntry {
+    HuffmanEntry() noexcept {}  // deliberately leaves the fields unset
+    constexpr HuffmanEntry(std::uint16_t value_, std::uint8_t bits_) noexcept : value(value_), bits(bits_) {}
+
     std::uint16_t value;
     std::uint8_t bits;
 };

@@ -10,6 +10,11 @@ constexpr unsigned kLiteralAlphabetSize = 256;
 constexpr unsigned kBlockLengthAlphabetSize = 26;
 // With a single block type the block never ends within a meta-block (at most 2^24 bytes).
 constexpr std::uint32_t kEndlessBlock = std::uint32_t{1} << 28;
+// The largest table a code of each alphabet can need with kRootBits = 8 (root plus second-level
+// tables for the longest codes): 256 literals, 704 commands, at most 1128 distances.
+constexpr std::size_t kMaxLiteralTableSize = 630;
+constexpr std::size_t kMaxCommandTableSize = 1080;
+constexpr std::size_t kMaxDistanceTableSize = 1160;
 
 Fault readBlockTypeCodes(BitReader& reader, MetaBlockHeader& header, BlockTypeCodes& codes) {
     codes.typeCount = readTypeCount(reader);
@@ -69,6 +74,10 @@ Fault readMetaBlockHeader(BitReader& reader, MetaBlockHeader& header) {
     }
 
     const unsigned distanceAlphabetSize = 16 + header.directDistances + (48u << header.postfixBits);
+    // Room for every code still to come, so the tables never move while they are built.
+    header.tables.reserve(header.tables.size() + std::size_t{literalCodeCount} * kMaxLiteralTableSize +
+                          std::size_t{header.blocks[kCommandBlocks].typeCount} * kMaxCommandTableSize +
+                          std::size_t{distanceCodeCount} * kMaxDistanceTableSize);
     if (Fault fault = readPrefixCodes(reader, literalCodeCount, kLiteralAlphabetSize, header, header.literalCodes);
         fault != Fault::none) {
         return fault;
