@@ -5,22 +5,20 @@ window and its menus, the session bus for the tray icon, which a stand-in status
 accepts). The service's page, on the loopback stand-in, is refused every one of these commands.
 """
 
-import argparse
 import base64
-import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import time
+import threading
 import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import e2e_test  # noqa: E402
-from e2e_test import check, find_window, run, start_display, wait_until  # noqa: E402
+import checks  # noqa: E402
+from checks import check  # noqa: E402
+from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+                         run, start_program, stop, wait_until, write_probe)
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -206,41 +204,27 @@ def scenario(args, stand_in, window, bus_env, watcher_lines, artefacts):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--status-watcher", required=True)
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
+    args = parse_arguments(status_watcher="the stand-in status-notifier host")
+    with private_session("meludora-desktop-e2e-") as home:
+        run_program(args, home, args.artefacts)
+    print(f"program log: {args.artefacts / 'desktop-program.log'}")
 
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
-    display_server = start_display()
-    home = Path(tempfile.mkdtemp(prefix="meludora-desktop-e2e-"))
+
+def run_program(args, home, artefacts):
     # Port 0: the system picks a free one, so runs side by side do not collide.
     stand_in = StandIn(0, "desktop_remote.html")
     port = stand_in.port
-    probe = home / "probe.js"
-    probe.write_text((HERE / "desktop_probe.js").read_text()
-                     .replace("@PORT@", str(port))
-                     .replace("@PNG_BASE64@", base64.b64encode(png_bytes(3, 2, PNG_PIXELS)).decode())
-                     .replace("@ICO_PATH@", str(SOURCE / "icons" / "icon.ico")))
+    probe = write_probe(home, "desktop_probe.js", {
+        "@PORT@": port,
+        "@PNG_BASE64@": base64.b64encode(png_bytes(3, 2, PNG_PIXELS)).decode(),
+        "@ICO_PATH@": SOURCE / "icons" / "icon.ico",
+    })
 
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
                            text=True)
     address = bus.stdout.readline().strip()
-    env = dict(os.environ)
-    env.update({
-        "HOME": str(home),
-        "XDG_DATA_HOME": str(home / "data"),
-        "XDG_CACHE_HOME": str(home / "cache"),
-        "XDG_CONFIG_HOME": str(home / "config"),
-        "MELUDORA_E2E_PROBE": str(probe),
-        "NO_AT_BRIDGE": "1",
-        "DBUS_SESSION_BUS_ADDRESS": address,
-        args.address_variable: f"http://127.0.0.1:{port}/",
-    })
+    env = program_env(home, probe, args.address_variable, f"http://127.0.0.1:{port}/",
+                      DBUS_SESSION_BUS_ADDRESS=address)
     watcher = subprocess.Popen([args.status_watcher], env=env, stdout=subprocess.PIPE, text=True)
     watcher_lines = []
     ready = watcher.stdout.readline().strip()
@@ -249,39 +233,23 @@ def main():
     def read_watcher():
         for line in watcher.stdout:
             watcher_lines.append(line.strip())
-    import threading
     threading.Thread(target=read_watcher, daemon=True).start()
 
     stand_in.start()
-    log = open(artefacts / "desktop-program.log", "w")
-    program = subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    # The program stays on this test's session bus, where the status-notifier host is.
+    program = start_program(args.program, env, artefacts / "desktop-program.log", session_bus=False)
     try:
         window = find_window(program, 60)
         check("the window appears", window is not None, "no window")
         if window is not None:
             scenario(args, stand_in, window, env, watcher_lines, artefacts)
-            run(args.close_window, window)
-            try:
-                status = program.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                status = None
-            check("closing the window ends the process with status 0", status == 0, status)
+            expect_clean_exit("closing the window ends the process with status 0", args.close_window, window,
+                              program)
     finally:
         for process in (program, watcher, bus):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        log.close()
+            stop(process)
         stand_in.stop()
-        if display_server:
-            display_server.kill()
-        shutil.rmtree(home, ignore_errors=True)
-    print(f"program log: {artefacts / 'desktop-program.log'}")
-
 
 if __name__ == "__main__":
     main()
-    if e2e_test.failures:
-        print(f"{len(e2e_test.failures)} check(s) failed")
-        sys.exit(1)
-    print("all checks passed")
+    checks.finish()

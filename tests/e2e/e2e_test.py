@@ -6,74 +6,22 @@ inspected with the X tools. The shipped program is started too, to show it ignor
 Artefacts (screenshot, program logs) go to --artefacts.
 """
 
-import argparse
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import checks  # noqa: E402
+from checks import check  # noqa: E402
+from program_env import (expect_clean_exit, find_window, home_folders, launch_command, parse_arguments,  # noqa: E402
+                         private_session, program_env, run, start_program, stop, wait_until, write_probe)
 from stand_in import StandIn  # noqa: E402
 
 TITLE = "MELUDORA - Raspe e Ganhe PIX na hora!"
-HERE = Path(__file__).resolve().parent
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f"  ({detail})"), flush=True)
-    if not condition:
-        failures.append(name)
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, timeout=30)
-
-
-def wait_until(condition, timeout, interval=0.2):
-    """The first true value of condition() within timeout seconds, else None."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
-
-
-def start_display():
-    if os.environ.get("DISPLAY"):
-        return None
-    for number in range(140, 200):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        # -noreset: the server must stay up between one program's exit and the next one's start.
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                   "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Up once its socket is there; gone early when another server took the number meanwhile.
-        up = wait_until(lambda: server.poll() is not None or Path(f"/tmp/.X11-unix/X{number}").exists(), 10, 0.05)
-        if up and server.poll() is None:
-            os.environ["DISPLAY"] = f":{number}"
-            return server
-        server.kill()
-        server.wait()
-    raise SystemExit("could not start Xvfb on any display from :140 to :199")
-
-
-def find_window(program, timeout):
-    def visible():
-        if program.poll() is not None:
-            return "gone"
-        found = run("xdotool", "search", "--onlyvisible", "--name", "^MELUDORA - ").stdout.split()
-        return found[0] if found else None
-    window = wait_until(visible, timeout, 0.3)
-    return None if window == "gone" else window
 
 
 def window_colours(window, path):
@@ -113,28 +61,20 @@ def restart_keeps_profile(args, env, stand_in, artefacts):
     """A second start with the same profile folder finds the first run's storage and cookie."""
     stand_in.reports.pop("remote", None)
     display_answers()
-    with open(artefacts / "program-restart.log", "w") as log:
-        program = subprocess.Popen(launch_command(args.program), env=env, stdout=log, stderr=subprocess.STDOUT)
-        try:
-            window = find_window(program, 60)
-            check("after a restart the window appears", window is not None, "no window")
-            remote = stand_in.wait_for("remote", 90)
-            check("after a restart the page reported", remote is not None, "no report")
-            if remote:
-                check("local storage survives a restart", remote["storedBefore"] == "visited", remote["storedBefore"])
-                check("cookies survive a restart", "e2e-visit=visited" in remote["cookieBefore"],
-                      remote["cookieBefore"])
-            if window:
-                run(args.close_window, window)
-            try:
-                status = program.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                status = "still running 30 s after the close request"
-            check("after a restart closing the window ends the process with status 0", status == 0, status)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
+    program = start_program(args.program, env, artefacts / "program-restart.log")
+    try:
+        window = find_window(program, 60)
+        check("after a restart the window appears", window is not None, "no window")
+        remote = stand_in.wait_for("remote", 90)
+        check("after a restart the page reported", remote is not None, "no report")
+        if remote:
+            check("local storage survives a restart", remote["storedBefore"] == "visited", remote["storedBefore"])
+            check("cookies survive a restart", "e2e-visit=visited" in remote["cookieBefore"],
+                  remote["cookieBefore"])
+        expect_clean_exit("after a restart closing the window ends the process with status 0", args.close_window,
+                          window, program)
+    finally:
+        stop(program)
 
 
 def shipped_ignores_the_test_address(args, env, artefacts):
@@ -142,28 +82,19 @@ def shipped_ignores_the_test_address(args, env, artefacts):
     parse (which the test build refuses with status 101), it still opens its window."""
     display_answers()
     home = Path(tempfile.mkdtemp(prefix="meludora-shipped-"))
-    shipped_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
-                       XDG_CONFIG_HOME=str(home / "config"))
+    shipped_env = dict(env, **home_folders(home))
     shipped_env[args.address_variable] = "https://exa mple.invalid/"
-    with open(artefacts / "program-shipped.log", "w") as log:
-        program = subprocess.Popen(launch_command(args.shipped), env=shipped_env, stdout=log,
-                                   stderr=subprocess.STDOUT)
-        try:
-            window = find_window(program, 60)
-            check("the shipped program ignores " + args.address_variable, window is not None,
-                  f"no window; exit status {program.poll()}")
-            if window:
-                run(args.close_window, window)
-                try:
-                    status = program.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    status = "still running 30 s after the close request"
-                check("the shipped program ends with status 0 when its window is closed", status == 0, status)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-            shutil.rmtree(home, ignore_errors=True)
+    program = start_program(args.shipped, shipped_env, artefacts / "program-shipped.log")
+    try:
+        window = find_window(program, 60)
+        check("the shipped program ignores " + args.address_variable, window is not None,
+              f"no window; exit status {program.poll()}")
+        if window:
+            expect_clean_exit("the shipped program ends with status 0 when its window is closed", args.close_window,
+                              window, program)
+    finally:
+        stop(program)
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def test_build_refuses_a_bad_test_address(args, env):
@@ -176,46 +107,23 @@ def test_build_refuses_a_bad_test_address(args, env):
           f"status {result.returncode}: {result.stderr[-400:]}")
 
 
-def launch_command(program):
-    if shutil.which("dbus-run-session"):
-        return ["dbus-run-session", "--", program]
-    return [program]
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--shipped", required=True, help="the shipped build of the program")
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
+    args = parse_arguments(shipped="the shipped build of the program")
+    with private_session("meludora-e2e-") as home:
+        run_program(args, home, args.artefacts)
+    print(f"program log: {args.artefacts / 'program.log'}")
 
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
-    display_server = start_display()
-    home = Path(tempfile.mkdtemp(prefix="meludora-e2e-"))
+
+def run_program(args, home, artefacts):
     # Port 0: the system picks a free one, so runs side by side do not collide.
     stand_in = StandIn(0)
     port = stand_in.port
     print(f"stand-in of the service on http://127.0.0.1:{port}/", flush=True)
-    probe = home / "probe.js"
-    probe.write_text((HERE / "local_probe.js").read_text().replace("@PORT@", str(port)))
-
-    env = dict(os.environ)
-    env.update({
-        "HOME": str(home),
-        "XDG_DATA_HOME": str(home / "data"),
-        "XDG_CACHE_HOME": str(home / "cache"),
-        "XDG_CONFIG_HOME": str(home / "config"),
-        "MELUDORA_E2E_PROBE": str(probe),
-        "NO_AT_BRIDGE": "1",
-        args.address_variable: f"http://127.0.0.1:{port}/",
-    })
+    probe = write_probe(home, "local_probe.js", {"@PORT@": port})
+    env = program_env(home, probe, args.address_variable, f"http://127.0.0.1:{port}/")
 
     stand_in.start()
-    log = open(artefacts / "program.log", "w")
-    program = subprocess.Popen(launch_command(args.program), env=env, stdout=log, stderr=subprocess.STDOUT)
+    program = start_program(args.program, env, artefacts / "program.log")
     try:
         window = find_window(program, 60)
         check("the window appears", window is not None, "no window")
@@ -279,12 +187,8 @@ def main():
         info = run("xwininfo", "-id", window).stdout
         check("the emptied window keeps its size", "Width: 444" in info and "Height: 768" in info, info)
 
-        run(args.close_window, window)
-        try:
-            status = program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            status = None
-        check("closing the window ends the process with status 0", status == 0, status)
+        status = expect_clean_exit("closing the window ends the process with status 0", args.close_window, window,
+                                   program)
         profile = home / "data" / "com.meludora.app"
         check("the profile folder exists afterwards", profile.is_dir(), str(profile))
         check("the engine keeps its data in the profile folder", profile.is_dir() and any(profile.iterdir()),
@@ -294,20 +198,10 @@ def main():
         test_build_refuses_a_bad_test_address(args, env)
         shipped_ignores_the_test_address(args, env, artefacts)
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        log.close()
+        stop(program)
         stand_in.stop()
-        if display_server:
-            display_server.kill()
-        shutil.rmtree(home, ignore_errors=True)
-    print(f"program log: {artefacts / 'program.log'}")
 
 
 if __name__ == "__main__":
     main()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all checks passed")
+    checks.finish()

@@ -5,23 +5,23 @@ sandboxed; a home page driven step by step from here, a local page and a remote 
 try downloads, foreign links, reload keys, an oversized request body and the bridge from a frame.
 """
 
-import argparse
 import json
 import os
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import checks  # noqa: E402
 import processes  # noqa: E402
-from e2e_test import start_display  # noqa: E402
+import program_env  # noqa: E402
+from checks import check  # noqa: E402
+from program_env import (WINDOW_NAME, expect_clean_exit, parse_arguments, private_session, run,  # noqa: E402
+                         start_program, stop)
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -30,28 +30,9 @@ BODY_LIMIT = 64 * 1024 * 1024
 DIALOG_TITLE = "Save Download"
 SURPRISE = b"[Desktop Entry]\nType=Application\nName=surprise\nExec=sh -c 'echo surprise'\n"
 
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f"  ({detail})"), flush=True)
-    if not condition:
-        failures.append(name)
-    return condition
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, timeout=30)
-
 
 def wait_until(condition, timeout, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(interval)
-    return condition()
+    return program_env.wait_until(condition, timeout, interval)
 
 
 def visible_windows(pattern, pid=None):
@@ -149,19 +130,12 @@ def serve_download(handler):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--address-variable", required=True,
-                        help="the environment variable that gives the test build its service address")
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
-    display_server = start_display()
+    args = parse_arguments(drag_source="the drag source helper")
+    with private_session("meludora-hardening-") as home:
+        run_program(args, home, args.artefacts)
 
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
-    home = Path(tempfile.mkdtemp(prefix="meludora-hardening-"))
+
+def run_program(args, home, artefacts):
     downloads = home / "Baixados"
     downloads.mkdir()
     (home / "config").mkdir()
@@ -183,19 +157,8 @@ def main():
     # Port 0: the system picks a free one, so runs side by side do not collide.
     stand_in = StandIn(0)
     port = stand_in.port
-    probe = home / "probe.js"
-    probe.write_text((HERE / "hardening_probe.js").read_text().replace("@PORT@", str(port))
-                     .replace("@LIMIT@", str(BODY_LIMIT)))
-    env = dict(os.environ)
-    env.update({
-        "HOME": str(home),
-        "XDG_DATA_HOME": str(home / "data"),
-        "XDG_CACHE_HOME": str(home / "cache"),
-        "XDG_CONFIG_HOME": str(home / "config"),
-        "MELUDORA_E2E_PROBE": str(probe),
-        "NO_AT_BRIDGE": "1",
-        args.address_variable: f"http://127.0.0.1:{port}/",
-    })
+    probe = program_env.write_probe(home, "hardening_probe.js", {"@PORT@": port, "@LIMIT@": BODY_LIMIT})
+    env = program_env.program_env(home, probe, args.address_variable, f"http://127.0.0.1:{port}/")
     env.pop("PORTHOLE_DISABLE_WEB_SANDBOX", None)
 
     steps = Steps(stand_in)
@@ -217,15 +180,12 @@ def main():
         stand_in.stop()
         return
     log_path = artefacts / "program-hardening.log"
-    log = open(log_path, "w")
-    command = [args.program]
-    if shutil.which("dbus-run-session"):
-        command = ["dbus-run-session", "--"] + command
-    program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
+    program = start_program(args.program, env, log_path)
+    shell_pid = None
     try:
         shell = wait_until(lambda: processes.find(program.pid, Path(args.program).name), 30)
         shell_pid = shell[0] if shell else None
-        found = wait_until(lambda: program.poll() is None and visible_windows("^MELUDORA - ", shell_pid), 60)
+        found = wait_until(lambda: program.poll() is None and visible_windows(WINDOW_NAME, shell_pid), 60)
         if not check("the window appears", shell_pid and found, "no window"):
             return
         window = found[0]
@@ -243,27 +203,16 @@ def main():
     finally:
         desktop.stop()
         if program.poll() is None:
-            windows = visible_windows("^MELUDORA - ", shell_pid) if shell_pid else []
-            if windows:
-                run(args.close_window, windows[0])
-            try:
-                status = program.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                status = None
-            check("closing the window ends the program with status 0", status == 0, status)
+            windows = visible_windows(WINDOW_NAME, shell_pid) if shell_pid else []
+            expect_clean_exit("closing the window ends the program with status 0", args.close_window,
+                              windows[0] if windows else None, program)
             for pid in [shell_pid] if shell_pid else []:
                 try:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-        log.close()
+            stop(program)
         stand_in.stop()
-        if display_server:
-            display_server.kill()
-        shutil.rmtree(home, ignore_errors=True)
     print(f"program log: {log_path}")
 
 
@@ -281,17 +230,17 @@ def sandbox_unavailable(program, env, home, artefacts):
           len(lines) == 1 and "sandbox" in lines[0] and "PORTHOLE_DISABLE_WEB_SANDBOX" in lines[0], refused.stderr)
 
     opted = dict(broken, PORTHOLE_DISABLE_WEB_SANDBOX="1")
-    with open(artefacts / "program-unsandboxed.log", "w") as log:
-        program_run = subprocess.Popen([program], env=opted, stdout=log, stderr=subprocess.STDOUT)
-        try:
-            found = wait_until(lambda: program_run.poll() is None and visible_windows("^MELUDORA - ", program_run.pid), 60)
-            check("the opt-out variable lets it run without the sandbox", found, program_run.poll())
-            web = wait_until(lambda: processes.find(program_run.pid, "WebKitWebProcess"), 30)
-            check("unsandboxed, the content process shares the shell's namespaces",
-                  web and processes.namespace(web[0], "pid") == processes.namespace(program_run.pid, "pid"), web)
-        finally:
-            program_run.terminate()
-            program_run.wait(timeout=30)
+    # Not in a session bus of its own: the window and the content process are looked up by its id.
+    program_run = start_program(program, opted, artefacts / "program-unsandboxed.log", session_bus=False)
+    try:
+        found = wait_until(lambda: program_run.poll() is None and visible_windows(WINDOW_NAME, program_run.pid), 60)
+        check("the opt-out variable lets it run without the sandbox", found, program_run.poll())
+        web = wait_until(lambda: processes.find(program_run.pid, "WebKitWebProcess"), 30)
+        check("unsandboxed, the content process shares the shell's namespaces",
+              web and processes.namespace(web[0], "pid") == processes.namespace(program_run.pid, "pid"), web)
+    finally:
+        program_run.terminate()
+        program_run.wait(timeout=30)
     said = (artefacts / "program-unsandboxed.log").read_text()
     check("running unsandboxed is said on standard error", "runs without its sandbox" in said, said[-500:])
 
@@ -474,7 +423,4 @@ def theme(steps, desktop):
 
 if __name__ == "__main__":
     main()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all checks passed")
+    checks.finish()

@@ -9,16 +9,12 @@ reports what the page shows to an observer on another loopback address, which st
 service's stand-in is down. Artefacts (screenshots, program logs) go to --artefacts.
 """
 
-import argparse
 import json
-import os
 import re
-import shutil
 import socket
 import ssl
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
@@ -27,29 +23,17 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+import checks  # noqa: E402
+from checks import check  # noqa: E402
+from program_env import (close_window, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+                         start_program, stop, write_probe)
+from program_env import run_tolerant as run  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
 OBSERVER_HOST = "127.0.0.2"
 INTERNALS = "__PORTHOLE_INTERNALS__"
 RETRY_ADDRESS = "porthole://localhost/retry-service"
 LONGEST_RETRY_DELAY = 60
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f"  ({detail})"), flush=True)
-    if not condition:
-        failures.append(name)
-
-
-def run(*args, timeout=30):
-    """Runs an X tool; one that hangs (the X server busy) counts as failed, not as the test's end."""
-    try:
-        return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, None, "", "timed out")
-
 
 class Observer:
     """Takes the probe's reports: one JSON object per loaded top-level document."""
@@ -167,44 +151,12 @@ def free_port():
     raise SystemExit("no free loopback port")
 
 
-def start_display():
-    """An Xvfb of our own when no display is given; None when one is."""
-    if os.environ.get("DISPLAY"):
-        return None
-    for number in range(160, 220):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                   "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and server.poll() is None:
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
-                os.environ["DISPLAY"] = f":{number}"
-                return server
-            time.sleep(0.1)
-        server.kill()
-        server.wait()
-    raise SystemExit("could not start Xvfb")
-
-
 def self_signed_certificate(folder):
     key, cert = folder / "key.pem", folder / "cert.pem"
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
                     "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
                    check=True, capture_output=True)
     return str(cert), str(key)
-
-
-def find_window(program, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if program.poll() is not None:
-            return None
-        found = run("xdotool", "search", "--onlyvisible", "--name", "^MELUDORA - ").stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.3)
-    return None
 
 
 def backdrop(path):
@@ -247,25 +199,16 @@ class Program:
     def __init__(self, args, binary, env, log_path):
         self.args = args
         self.log_path = log_path
-        self._log = open(log_path, "w")
-        command = [binary]
-        if shutil.which("dbus-run-session"):
-            command = ["dbus-run-session", "--"] + command
-        self.process = subprocess.Popen(command, env=env, stdout=self._log, stderr=subprocess.STDOUT)
+        self.process = start_program(binary, env, log_path)
         self.window = find_window(self.process, 60)
 
     def close(self):
+        """The exit status after the close request; None when the program had already ended, had no
+        window or is still running (then killed)."""
         status = None
         if self.window and self.process.poll() is None:
-            run(self.args.close_window, self.window)
-            try:
-                status = self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                pass
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self._log.close()
+            status = close_window(self.args.close_window, self.window, self.process)
+        stop(self.process)
         return status
 
     def log(self):
@@ -411,51 +354,22 @@ def english_system(args, env, artefacts):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--close-window", required=True)
-    parser.add_argument("--address-variable", required=True)
-    parser.add_argument("--artefacts", required=True)
-    args = parser.parse_args()
+    args = parse_arguments()
     args.port = free_port()
     print(f"service address http://127.0.0.1:{args.port}/ (nothing listens there yet)", flush=True)
 
-    display_server = start_display()
-    artefacts = Path(args.artefacts)
-    artefacts.mkdir(parents=True, exist_ok=True)
-    home = Path(tempfile.mkdtemp(prefix="meludora-offline-"))
-    probe = home / "probe.js"
-    probe.write_text((HERE / "offline_probe.js").read_text()
-                     .replace("@OBSERVER@", f"http://{OBSERVER_HOST}:{args.port}")
-                     .replace("@INTERNALS@", INTERNALS))
-    env = dict(os.environ)
-    env.update({
-        "HOME": str(home),
-        "XDG_DATA_HOME": str(home / "data"),
-        "XDG_CACHE_HOME": str(home / "cache"),
-        "XDG_CONFIG_HOME": str(home / "config"),
-        "MELUDORA_E2E_PROBE": str(probe),
-        "NO_AT_BRIDGE": "1",
-        args.address_variable: f"http://127.0.0.1:{args.port}/",
-        "LANG": "pt_BR.UTF-8",
-        "LANGUAGE": "pt_BR:pt",
-        "LC_ALL": "pt_BR.UTF-8",
-    })
-    try:
+    artefacts = args.artefacts
+    with private_session("meludora-offline-") as home:
+        probe = write_probe(home, "offline_probe.js", {"@OBSERVER@": f"http://{OBSERVER_HOST}:{args.port}",
+                                                       "@INTERNALS@": INTERNALS})
+        env = program_env(home, probe, args.address_variable, f"http://127.0.0.1:{args.port}/",
+                          LANG="pt_BR.UTF-8", LANGUAGE="pt_BR:pt", LC_ALL="pt_BR.UTF-8")
         stopped_service(args, env, artefacts)
         service_busy(args, env, artefacts)
         untrusted_certificate(args, env, artefacts, home)
         english_system(args, env, artefacts)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-        if display_server:
-            display_server.kill()
-            display_server.wait()
 
 
 if __name__ == "__main__":
     main()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all checks passed")
+    checks.finish()

@@ -24,26 +24,13 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
-#include "config/context.h"
 #include "core/app/request_limits.h"
-#include "core/app/shell.h"
 #include "core/names.h"
-#include "double/recording_backend.h"
+#include "shell_fixture.h"
 
 namespace {
 
 using namespace porthole;
-
-constexpr std::string_view kInvokeKey = "fuzz-invoke-key-0123456789";
-
-const AppContext& context() {
-    static const AppContext built = [] {
-        auto result = meludora::buildContext();
-        if (!result) ::porthole::fuzz::violated(__FILE__, __LINE__, "buildContext()", result.message());
-        return std::move(result).value();
-    }();
-    return built;
-}
 
 struct ParsedInput {
     HttpRequest request;
@@ -102,22 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input) return -1;
     const HttpRequest& request = input->request;
 
-    testing::RecordingBackend backend;
-    Shell shell(backend, context(), std::string(kInvokeKey));
+    fuzz::FreshShell fresh;
     std::optional<HttpResponse> answer;
     int answers = 0;
-    backend.post([&] {
-        shell.schemeRequest("main", std::string(names::kIpcScheme), request, [&](HttpResponse response) {
+    fresh.run([&] {
+        fresh.shell.schemeRequest("main", std::string(names::kIpcScheme), request, [&](HttpResponse response) {
             ++answers;
             answer = std::move(response);
         });
     });
-    auto code = shell.run();
-    FUZZ_CHECK(code.ok(), code.ok() ? "" : code.message());
-    backend.drain();
 
     auto key = request.header(names::kInvokeKeyHeader);
-    const bool rightKey = key && *key == kInvokeKey;
+    const bool rightKey = key && *key == fuzz::kInvokeKey;
     const bool dispatched = request.method == "POST" && answers == 0;
     if (dispatched && !rightKey) return 0;  // dropped without an answer, as it must be
     FUZZ_CHECK(answers == 1, "answered " + std::to_string(answers) + " times: " + request.method + " " + request.url);

@@ -20,25 +20,16 @@
 #include <vector>
 
 #include "check.h"
-#include "config/context.h"
 #include "core/assets/asset_key.h"
 #include "core/assets/local_scheme_handler.h"
 #include "core/names.h"
+#include "shell_fixture.h"
 
 namespace {
 
 using namespace porthole;
 
 constexpr std::string_view kWindowOrigin = "https://jogar.meludora.com.br";
-
-const AppContext& context() {
-    static const AppContext built = [] {
-        auto result = meludora::buildContext();
-        if (!result) ::porthole::fuzz::violated(__FILE__, __LINE__, "buildContext()", result.message());
-        return std::move(result).value();
-    }();
-    return built;
-}
 
 // dist/ read from disk: "/<relative path>" -> bytes.
 const std::map<std::string, std::vector<std::uint8_t>>& distFiles() {
@@ -85,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkKey(input);
 
-    const AppContext& app = context();
+    const AppContext& app = fuzz::appContext();
     const assets::LocalSchemeHandler handler(*app.assets, app.config.app.security, std::string(kWindowOrigin));
     HttpRequest request;
     request.method = "GET";

@@ -17,26 +17,13 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
-#include "config/context.h"
-#include "core/app/shell.h"
 #include "core/bridge/post_message.h"
 #include "core/names.h"
-#include "double/recording_backend.h"
+#include "shell_fixture.h"
 
 namespace {
 
 using namespace porthole;
-
-constexpr std::string_view kInvokeKey = "fuzz-invoke-key-0123456789";
-
-const AppContext& context() {
-    static const AppContext built = [] {
-        auto result = meludora::buildContext();
-        if (!result) ::porthole::fuzz::violated(__FILE__, __LINE__, "buildContext()", result.message());
-        return std::move(result).value();
-    }();
-    return built;
-}
 
 // The scripts the shell evaluated in the web view, after those it evaluated while starting.
 std::size_t scriptsBefore = 0;
@@ -64,17 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!parsed.message().empty(), "a refusal without a message: " + text);
     }
 
-    testing::RecordingBackend backend;
-    Shell shell(backend, context(), std::string(kInvokeKey));
-    backend.post([&] {
-        scriptsBefore = backend.webview("main").evaluatedScripts.size();
-        backend.webviewSink("main").messageReceived("main", source, text);
+    fuzz::FreshShell fresh;
+    fresh.run([&] {
+        scriptsBefore = fresh.backend.webview("main").evaluatedScripts.size();
+        fresh.backend.webviewSink("main").messageReceived("main", source, text);
     });
-    auto code = shell.run();
-    FUZZ_CHECK(code.ok(), code.ok() ? "" : code.message());
-    backend.drain();
 
-    const auto& scripts = backend.webview("main").evaluatedScripts;
+    const auto& scripts = fresh.backend.webview("main").evaluatedScripts;
     const std::size_t added = scripts.size() - scriptsBefore;
     if (!parsed) {
         FUZZ_CHECK(added == 1, std::to_string(added) + " scripts for an unparsable text: " + text);
@@ -88,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "console.error argument: " + script);
         return 0;
     }
-    if (parsed->invokeKey != kInvokeKey) {
+    if (parsed->invokeKey != fuzz::kInvokeKey) {
         FUZZ_CHECK(added == 0, "a call with a wrong invoke key was answered: " + text);
         return 0;
     }

@@ -4,13 +4,12 @@ fails, and the program must put its own offline page in place of the engine's er
 configured address again after the first delay, and turn the page's retry address into a try of
 the configured address. An HTTP error answer (no web error status) and a cancelled navigation leave
 the page alone."""
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, results  # noqa: E402
+from wine_program import Failure, WinePrefix, program_arguments, results, run_test  # noqa: E402
 
 LOCAL = "http://porthole.localhost"
 FIRST_DELAY_S = 5
@@ -40,19 +39,8 @@ def run_failure(prefix, args, status, expected_page):
         {"event": "navigation_starting", "id": "retry", "uri": LOCAL + "/retry-service?to=https://elsewhere.example/"},
         {"event": "pause", "ms": 500},
     ]
-    run = prefix.start(args.program, scenario)
     started = time.time()
-    try:
-        log = run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
-        closing = run.probe(args.probe, "--close", args.main_class)
-        if closing.returncode != 0:
-            raise Failure("no main window to close: " + closing.stdout)
-        code = run.wait()
-    finally:
-        run.kill()
-    log = run.log()
-    if code != 0:
-        raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+    log = prefix.play(args.program, scenario, args.probe, args.main_class)
     seen = navigations(log)
     problems = []
     if not seen or seen[0] != args.start_address:
@@ -79,28 +67,17 @@ def run_failure(prefix, args, status, expected_page):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--engine", required=True)
-    parser.add_argument("--main-class", required=True)
+    parser = program_arguments()
     parser.add_argument("--start-address", required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
-        return 1
-    prefix = WinePrefix(args.wine_run, args.engine, "meludora-offline-")
-    try:
+    return run_test(lambda: run_failures(args))
+
+
+def run_failures(args):
+    with WinePrefix(args.wine_run, args.engine, "meludora-offline-") as prefix:
         run_failure(prefix, args, HOST_NAME_NOT_RESOLVED, "no-connection")
         run_failure(prefix, args, CONNECTION_ABORTED, "not-answering")
         run_failure(prefix, args, CERTIFICATE_IS_INVALID, "not-secure")
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        prefix.close()
-    return 0
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ program registered, and every answer the program gives is compared:
 - closing the window while the engine is still being created (exit 0, no failure report);
 - a failing configuration step (exit 101 naming the step).
 """
-import argparse
 import json
 import os
 import re
@@ -20,7 +19,7 @@ import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_program import Failure, WinePrefix, results  # noqa: E402
+from wine_program import Failure, WinePrefix, program_arguments, results, run_test  # noqa: E402
 
 REMOTE = "https://jogar.meludora.com.br"
 LOCAL = "http://porthole.localhost"
@@ -300,21 +299,13 @@ def main_scenario(commands, mode):
 
 def run_main(prefix, args, commands):
     scenario, check = main_scenario(commands, args.mode)
-    run = prefix.start(args.program, scenario.lines)
-    try:
-        run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+
+    def window_stays(run):
         closed = run.probe(args.probe, args.title, args.main_class, "5")
         if "444x768" not in closed.stdout:
             raise Failure("the main window did not stay after the page closed its web view: " + closed.stdout)
-        closing = run.probe(args.probe, "--close", args.main_class)
-        if closing.returncode != 0:
-            raise Failure("no main window to close: " + closing.stdout)
-        code = run.wait()
-    finally:
-        run.kill()
-    log = run.log()
-    if code != 0:
-        raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+
+    log = prefix.play(args.program, scenario.lines, args.probe, args.main_class, before_close=window_stays)
     checks = Checks(log)
     check(checks)
     if checks.failures:
@@ -326,10 +317,7 @@ def run_closed_during_creation(prefix, args):
     run = prefix.start(args.program, [{"mode": args.mode}, {"completion_delay_ms": 3000}])
     try:
         run.wait_for_line(lambda line: line.startswith("CreateCoreWebView2Controller"), "controller creation")
-        closing = run.probe(args.probe, "--close", args.main_class)
-        if closing.returncode != 0:
-            raise Failure("no main window to close during creation: " + closing.stdout)
-        code = run.wait()
+        code = run.close_main_window(args.probe, args.main_class, when="during creation")
     finally:
         run.kill()
     report = run.stderr()
@@ -353,43 +341,27 @@ def run_failing_step(prefix, args, call, step):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--engine", required=True)
-    parser.add_argument("--main-class", required=True)
+    parser = program_arguments()
     parser.add_argument("--title", required=True)
     parser.add_argument("--names", required=True)
     parser.add_argument("--permissions", required=True)
     parser.add_argument("--mode", choices=("base", "extended"), required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
-        return 1
+    return run_test(lambda: run_all(args))
+
+
+def run_all(args):
     NAMES.update(read_names(args.names))
     commands = catalogue(args.permissions)
     if len(commands) != 160:
-        print("FAIL: the catalogue holds %d commands, expected 160" % len(commands), file=sys.stderr)
-        return 1
-    try:
-        prefix = WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-")
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    try:
+        raise Failure("the catalogue holds %d commands, expected 160" % len(commands))
+    with WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-") as prefix:
         run_main(prefix, args, commands)
         run_closed_during_creation(prefix, args)
         run_failing_step(prefix, args, "put_IsZoomControlEnabled", "IsZoomControlEnabled")
         if args.mode == "extended":
             run_failing_step(prefix, args, "put_PreferredColorScheme", "PreferredColorScheme")
             run_failing_step(prefix, args, "put_AllowExternalDrop", "AllowExternalDrop")
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        prefix.close()
-    return 0
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
-"""The Windows program under wine with the stand-in engine installed as the stable runtime: a private
-prefix, one run of the program with a scenario, and the stand-in's log read back."""
+"""The Windows program under wine with the stand-in engine installed as the stable runtime (or with
+no engine at all): a private prefix, runs of the program with a scenario, the stand-in's log read
+back, the main window closed with WM_CLOSE, and the test's result as the script's exit status."""
+import argparse
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -13,6 +16,33 @@ RUNTIME_VERSION = "125.0.1.2"
 
 class Failure(Exception):
     pass
+
+
+def program_arguments(engine=True):
+    """A parser with the arguments every wine test takes: the wine runner, the program, the window
+    probe, the stand-in engine (when `engine`) and the class of the program's main window."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    if engine:
+        parser.add_argument("--engine", required=True)
+    parser.add_argument("--main-class", required=True)
+    return parser
+
+
+def run_test(test):
+    """Runs test(), which raises Failure on a wrong result, and returns the script's exit status: 1
+    with the failure on standard error, or without a display to run on."""
+    if not os.environ.get("DISPLAY"):
+        print("FAIL: no display: run under Xvfb (./test starts one)", file=sys.stderr)
+        return 1
+    try:
+        test()
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
 
 
 def run_with_output(command, env, timeout):
@@ -31,7 +61,9 @@ def windows_path(path):
 
 
 class WinePrefix:
-    """A fresh prefix with the stand-in engine registered as the installed stable runtime."""
+    """A fresh prefix with the stand-in engine registered as the installed stable runtime; with no
+    engine (None), a prefix where no engine is installed. Made before the program starts, so its
+    start-up time counts against no test's wait; closed by close() or at the end of a with block."""
 
     def __init__(self, wine_run, engine, prefix_name):
         self.wine_run = wine_run
@@ -51,6 +83,8 @@ class WinePrefix:
                               timeout=240)
         if made.returncode != 0:
             raise Failure("could not make the private wine prefix: " + made.stdout + made.stderr)
+        if engine is None:
+            return
         runtime = os.path.join(self.env["WINEPREFIX"], "drive_c", "runtime", RUNTIME_VERSION, "EBWebView", "x64")
         os.makedirs(runtime)
         shutil.copy(engine, os.path.join(runtime, "EmbeddedBrowserWebView.dll"))
@@ -58,24 +92,50 @@ class WinePrefix:
                         "/d", "C:\\runtime\\" + RUNTIME_VERSION, "/f", "/reg:32"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
     def close(self):
+        """Stops the prefix's wineserver and removes the prefix, whether the test passed or not."""
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, program, scenario_lines):
-        """Starts the program with this scenario (a list of JSON-able objects); returns a Run."""
+    def start(self, program, scenario_lines=None, env=None):
+        """Starts the program with this scenario (a list of JSON-able objects; None: the stand-in's
+        empty one) and the variables of `env` added; returns a Run."""
         self.runs += 1
         base = os.path.join(self.work, "run%d" % self.runs)
         os.makedirs(base)
-        scenario_path = os.path.join(base, "scenario.jsonl")
-        with open(scenario_path, "w", encoding="utf-8") as f:
-            for line in scenario_lines:
-                f.write(json.dumps(line) + "\n")
         log_path = os.path.join(base, "calls.log")
-        env = dict(self.env, STAND_IN_LOG=windows_path(log_path), STAND_IN_SCENARIO=windows_path(scenario_path))
-        return Run(self, program, env, log_path, os.path.join(base, "stderr.txt"))
+        run_env = dict(self.env, STAND_IN_LOG=windows_path(log_path))
+        if scenario_lines is not None:
+            scenario_path = os.path.join(base, "scenario.jsonl")
+            with open(scenario_path, "w", encoding="utf-8") as f:
+                for line in scenario_lines:
+                    f.write(json.dumps(line) + "\n")
+            run_env["STAND_IN_SCENARIO"] = windows_path(scenario_path)
+        run_env.update(env or {})
+        return Run(self, program, run_env, log_path, os.path.join(base, "stderr.txt"))
+
+    def play(self, program, scenario_lines, probe, main_class, before_close=None):
+        """Runs the program through the whole scenario, calls before_close(run) while it still runs,
+        closes its main window with WM_CLOSE and expects exit status 0; the stand-in's log."""
+        run = self.start(program, scenario_lines)
+        try:
+            run.wait_for_line(lambda line: line == "scenario done", "end of the scenario", timeout=240)
+            if before_close:
+                before_close(run)
+            code = run.close_main_window(probe, main_class)
+        finally:
+            run.kill()
+        if code != 0:
+            raise Failure("exit status %d after WM_CLOSE, expected 0; stderr: %s" % (code, run.stderr()))
+        return run.log()
 
 
 class Run:
@@ -111,14 +171,25 @@ class Run:
             time.sleep(0.2)
         raise Failure("no %s within %d s; log:\n%s" % (what, timeout, "\n".join(self.log()[-40:])))
 
-    def probe(self, probe, *arguments):
-        return run_with_output([self.prefix.wine_run, probe] + list(arguments), self.env, 120)
+    def probe(self, probe, *arguments, timeout=120):
+        return run_with_output([self.prefix.wine_run, probe] + list(arguments), self.env, timeout)
 
-    def wait(self, timeout=60):
+    def wait(self, timeout=60, after=None):
+        """The program's exit status; a Failure when it still runs after timeout seconds (`after`
+        says what it should have ended after)."""
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end within %d s" % timeout)
+            raise Failure("the program did not end within %d s%s" % (timeout, " after " + after if after else ""))
+
+    def close_main_window(self, probe, main_class, when=None):
+        """Sends WM_CLOSE to the main window (of class `main_class`) with the window probe and waits for
+        the program to end; its exit status. A Failure when there is no such window (`when` says at
+        which point) or the program does not end."""
+        closing = self.probe(probe, "--close", main_class)
+        if closing.returncode != 0:
+            raise Failure("no main window to close%s: %s" % (" " + when if when else "", closing.stdout))
+        return self.wait(after="its window was closed")
 
     def kill(self):
         if self.process.poll() is None:
