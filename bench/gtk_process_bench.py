@@ -36,6 +36,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+import processes  # noqa: E402
+from program_env import start_display  # noqa: E402
 NAMES = HERE.parent / "shell" / "core" / "names.h"
 SERVICE_PAGE = HERE / "pages" / "service_home.html"
 INVOKE_KEY_LENGTH = 20  # the bridge's invoke key: 16 random bytes in Z85
@@ -90,59 +93,10 @@ def serve(reports):
     return server
 
 
-def start_display():
-    if os.environ.get("DISPLAY"):
-        return None
-    for number in range(240, 300):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        # -noreset: the server must stay up between one program's exit and the next one's start.
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                   "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
-                os.environ["DISPLAY"] = f":{number}"
-                return server
-            time.sleep(0.1)
-        server.kill()
-    raise SystemExit("could not start Xvfb")
-
-
-def rss_kib(pid):
-    try:
-        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def descendants(pid):
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        for task in Path(f"/proc/{current}/task").glob("*"):
-            try:
-                children = [int(c) for c in (task / "children").read_text().split()]
-            except OSError:
-                children = []
-            found.extend(children)
-            queue.extend(children)
-    return found
-
-
-def process_name(pid):
-    try:
-        return Path(f"/proc/{pid}/comm").read_text().strip()
-    except OSError:
-        return "?"
-
-
 def program_pid(session, path):
     """The program's own process below dbus-run-session."""
     path = os.path.realpath(path)
-    for child in descendants(session):
+    for child in processes.descendants(session):
         try:
             if os.path.realpath(f"/proc/{child}/exe") == path:
                 return child
@@ -154,7 +108,7 @@ def program_pid(session, path):
 def stop(session, path):
     """Ends the program as a desktop would (SIGTERM), then its session bus; whatever of its process
     tree outlives them is killed."""
-    tree = descendants(session.pid)
+    tree = processes.descendants(session.pid)
     try:
         os.kill(program_pid(session.pid, path), signal.SIGTERM)
     except (RuntimeError, OSError):
@@ -234,11 +188,12 @@ def one_run(kind, mode, args, reports, port):
                 result["split_" + part.removesuffix("Ms") + "_us"] = value * 1000.0
         # Memory once the page has settled.
         time.sleep(1.0)
-        main_rss = rss_kib(program)
-        children = descendants(program)
+        main_rss = processes.resident_memory_kib(program) or 0
+        children = processes.descendants(program)
         result["main_mib"] = main_rss / 1024.0
-        result["tree_mib"] = (main_rss + sum(rss_kib(child) for child in children)) / 1024.0
-        result["processes"] = {f"{process_name(c)}:{c}": round(rss_kib(c) / 1024.0, 1) for c in children}
+        result["tree_mib"] = (main_rss + sum(processes.resident_memory_kib(child) or 0 for child in children)) / 1024.0
+        result["processes"] = {f"{processes.name(c) or '?'}:{c}": round((processes.resident_memory_kib(c) or 0) / 1024.0, 1)
+                               for c in children}
         return result
     finally:
         stop(session, command[0])

@@ -11,7 +11,6 @@ import struct
 import subprocess
 import sys
 import threading
-import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -19,36 +18,11 @@ import checks  # noqa: E402
 from checks import check  # noqa: E402
 from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
                          run, start_program, stop, wait_until, write_probe)
+from pictures import PNG_PIXELS, ico_largest, png_bytes  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
-
-# A 3 x 2 picture, row by row: red, green, blue / white, black, half-transparent grey.
-PNG_PIXELS = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-              255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128]
-
-
-def png_bytes(width, height, rgba):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-def ico_largest(path):
-    data = path.read_bytes()
-    count = struct.unpack_from("<H", data, 4)[0]
-    sizes = []
-    for i in range(count):
-        width, height = data[6 + 16 * i], data[7 + 16 * i]
-        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
-        if data[offset:offset + 8] == b"\x89PNG\r\n\x1a\n":
-            width, height = struct.unpack_from(">II", data, offset + 16)
-        sizes.append((width or 256, height or 256))
-    return max(sizes)
-
 
 def png_size(path):
     data = Path(path).read_bytes()

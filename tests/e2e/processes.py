@@ -61,12 +61,21 @@ def ancestry(pid):
         names.append(name(pid))
 
 
-def peak_memory_kib(pid):
-    """The resident-set high-water mark (VmHWM) of `pid` in KiB, or None."""
+def _status_kib(pid, field):
     try:
         for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     except OSError:
         pass
     return None
+
+
+def peak_memory_kib(pid):
+    """The resident-set high-water mark (VmHWM) of `pid` in KiB, or None."""
+    return _status_kib(pid, "VmHWM")
+
+
+def resident_memory_kib(pid):
+    """The resident set (VmRSS) of `pid` in KiB, or None."""
+    return _status_kib(pid, "VmRSS")

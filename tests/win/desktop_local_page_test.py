@@ -20,11 +20,12 @@ import subprocess
 import sys
 import time
 import urllib.parse
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_program import Failure, WinePrefix, run_with_output, windows_path  # noqa: E402
 import windows_paths_test  # noqa: E402
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from pictures import PNG_PIXELS, ico_largest, png_bytes  # noqa: E402
 from windows_paths_test import Checks, read_names  # noqa: E402
 
 REMOTE = "https://jogar.meludora.com.br"
@@ -32,20 +33,9 @@ LOCAL = "http://porthole.localhost"
 CLIENT = (444, 768)
 ARTEFACTS = None
 
-# A 3 x 2 picture, row by row: red, green, blue / white, black, half-transparent grey.
-PNG_PIXELS = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-              255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128]
 RED = [255, 0, 0, 255]
 GREEN = [0, 160, 0, 255]
 BLUE = [0, 0, 255, 255]
-
-
-def png_bytes(width, height, rgba):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def ico_bytes(pictures):
@@ -58,19 +48,6 @@ def ico_bytes(pictures):
         entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(payload), offset)
         offset += len(payload)
     return header + entries + b"".join(payloads)
-
-
-def ico_largest(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    sizes = []
-    for i in range(struct.unpack_from("<H", data, 4)[0]):
-        width, height = data[6 + 16 * i], data[7 + 16 * i]
-        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
-        if data[offset:offset + 8] == b"\x89PNG\r\n\x1a\n":
-            width, height = struct.unpack_from(">II", data, offset + 16)
-        sizes.append((width or 256, height or 256))
-    return max(sizes)
 
 
 class Page:
