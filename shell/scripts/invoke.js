@@ -58,9 +58,13 @@
     return { contentType: 'application/json', body: JSON.stringify(payload, jsonReplacer) };
   }
 
-  function readBody(response) {
-    const type = (response.headers.get('content-type') || '')
-      .split(',')[0].split(';')[0].trim().toLowerCase();
+  // The answer's body by its media type. The shell writes the bare type, which is taken as it
+  // stands; any other spelling (parameters, case, a list) is cut down to its essence first.
+  function readBody(response, contentType) {
+    let type = contentType;
+    if (type !== 'application/json' && type !== 'text/plain') {
+      type = (type || '').split(',')[0].split(';')[0].trim().toLowerCase();
+    }
     if (type === 'application/json') {
       return response.json();
     }
@@ -96,8 +100,11 @@
     }
     request.then(
       (response) => {
-        const id = response.headers.get('{{kResponseHeader}}') === 'ok' ? callback : error;
-        return readBody(response).then(
+        const answerHeaders = response.headers;
+        const id = answerHeaders.get('{{kResponseHeader}}') === 'ok' ? callback : error;
+        // Not returned: nothing waits on this chain, and adopting the body's promise would cost
+        // the call two more turns of the job queue.
+        readBody(response, answerHeaders.get('content-type')).then(
           (value) => internals.runCallback(id, value),
           (e) => internals.runCallback(error, 'unreadable answer to ' + cmd + ': ' + e));
       },

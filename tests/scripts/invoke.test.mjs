@@ -56,6 +56,26 @@ test('answers are read by the response-kind header and content type', async (t) 
       response: () => new Response('"x"', { headers: { 'Content-Type': 'application/json; charset=utf-8', [names.kResponseHeader]: 'ok' } }),
       resolves: 'x',
     },
+    {
+      name: 'content type in capitals, as a list',
+      response: () => new Response('"y"', { headers: { 'Content-Type': 'Application/JSON, text/plain', [names.kResponseHeader]: 'ok' } }),
+      resolves: 'y',
+    },
+    {
+      name: 'plain text with a charset',
+      response: () => new Response('hello', { headers: { 'Content-Type': 'text/plain; charset=utf-8', [names.kResponseHeader]: 'ok' } }),
+      resolves: 'hello',
+    },
+    {
+      name: 'no content type reads bytes',
+      response: () => new Response(Uint8Array.from([7, 8]), { headers: { [names.kResponseHeader]: 'ok' } }),
+      bytes: [7, 8],
+    },
+    {
+      name: 'a JSON body that does not parse rejects with the command',
+      response: () => new Response('{not json', { headers: { 'Content-Type': 'application/json', [names.kResponseHeader]: 'ok' } }),
+      rejectsMatching: /^unreadable answer to cmd: SyntaxError/,
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -63,6 +83,8 @@ test('answers are read by the response-kind header and content type', async (t) 
       const outcome = await page.internals.invoke('cmd').then((value) => ({ value }), (reason) => ({ reason }));
       if (c.rejects !== undefined) {
         assert.equal(outcome.reason, c.rejects);
+      } else if (c.rejectsMatching) {
+        assert.match(String(outcome.reason), c.rejectsMatching);
       } else if (c.bytes) {
         assert.equal(Object.prototype.toString.call(outcome.value), '[object ArrayBuffer]');
         assert.deepEqual([...new Uint8Array(outcome.value)], c.bytes);
