@@ -11,8 +11,13 @@
   the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
   request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
   against a simple POST without those headers, and the bridge call split at its fetch;
-- memory: resident set of the main process, and of the whole process tree (main, web and network
-  processes, the sandbox's helpers), once the round trips are done.
+- the same round trip interleaved with bare fetches of the bridge's own request in our program (in
+  blocks, taking turns): the bare fetch against the reference's fetch is the engine and the shell;
+  the bridge call minus the bare fetch is what the page scripts add;
+- memory: resident set of the main process, of the web process and of the whole process tree (main,
+  web and network processes, the sandbox's helpers), once the round trips are done; and of the tree
+  again once it has settled (the web process keeps growing for some seconds after a page's load
+  whatever it does; read until it stops changing, bounded).
 
 The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
 turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
@@ -186,18 +191,47 @@ def one_run(kind, mode, args, reports, port):
                 result["simple_us"] = figures["simpleMs"] * 1000.0
             for part, value in figures.get("split", {}).items():
                 result["split_" + part.removesuffix("Ms") + "_us"] = value * 1000.0
+            interleaved = figures.get("interleaved", {})
+            if "bare" in interleaved:
+                result["bare_us"] = interleaved["bare"] * 1000.0
+                result["split_scripts_us"] = (interleaved["bridge"] - interleaved["bare"]) * 1000.0
         # Memory once the page has settled.
         time.sleep(1.0)
-        main_rss = processes.resident_memory_kib(program) or 0
-        children = processes.descendants(program)
-        result["main_mib"] = main_rss / 1024.0
-        result["tree_mib"] = (main_rss + sum(processes.resident_memory_kib(child) or 0 for child in children)) / 1024.0
+        result.update(memory(program))
         result["processes"] = {f"{processes.name(c) or '?'}:{c}": round((processes.resident_memory_kib(c) or 0) / 1024.0, 1)
-                               for c in children}
+                               for c in processes.descendants(program)}
+        if mode == "local":
+            settled, seconds = settled_tree(program)
+            result["settled_tree_mib"], result["settle_s"] = settled, round(seconds, 1)
         return result
     finally:
         stop(session, command[0])
         shutil.rmtree(home, ignore_errors=True)
+
+
+WEB_PROCESS = "WebKitWebProcess"[:15]  # as the kernel keeps the name
+
+
+def memory(program):
+    """Resident sets in MiB: the program's own process, its web process and the whole tree below it."""
+    main_rss = processes.resident_memory_kib(program) or 0
+    children = processes.descendants(program)
+    web = [processes.resident_memory_kib(c) or 0 for c in children if processes.name(c) == WEB_PROCESS]
+    return {"main_mib": main_rss / 1024.0, "web_mib": sum(web) / 1024.0,
+            "tree_mib": (main_rss + sum(processes.resident_memory_kib(c) or 0 for c in children)) / 1024.0}
+
+
+def settled_tree(program, window=5, tolerance=0.3, limit=30.0):
+    """The tree's resident set once `window` readings a second apart stay within `tolerance` MiB
+    (at most `limit` seconds); answers (MiB, seconds waited)."""
+    start = time.monotonic()
+    readings = [memory(program)["tree_mib"]]
+    while time.monotonic() - start < limit:
+        if len(readings) >= window and max(readings[-window:]) - min(readings[-window:]) < tolerance:
+            break
+        time.sleep(1.0)
+        readings.append(memory(program)["tree_mib"])
+    return readings[-1], time.monotonic() - start
 
 
 # name, workload, figure, compared as, target (None: shown, not judged)
@@ -209,10 +243,14 @@ ROWS = [
     ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
     ("bridge round trip vs simple fetch (us)", "local", ("call_us", "simple_us"), "ratio", None),
     ("process tree RSS, service page (MiB)", "remote", "tree_mib", "diff", None),
+    ("bare fetch of the bridge's request vs same-shape fetch (us)", "local", ("bare_us", "call_us"), "ratio", None),
+    ("web process RSS (MiB)", "local", "web_mib", "diff", None),
+    ("process tree RSS, settled (MiB)", "local", "settled_tree_mib", "diff", None),
 ]
 
 SPLIT = [("page script before the fetch", "split_before_us"), ("the fetch (engine + shell)", "split_fetch_us"),
-         ("page script after the fetch", "split_after_us")]
+         ("page script after the fetch", "split_after_us"),
+         ("page scripts, bridge call minus bare fetch", "split_scripts_us")]
 
 
 def table(results):
@@ -277,9 +315,9 @@ def main():
             print("ROW\t" + "\t".join((name, ours, theirs, shown, goal, load)))
     else:
         print()
-        print(f"{'measure':<46}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
+        print(f"{'measure':<62}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
         for name, ours, theirs, shown, goal, verdict, load in rows:
-            print(f"{name:<46}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
+            print(f"{name:<62}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
     return 1 if any(row[5] == "over" for row in rows) else 0
 
 
