@@ -13,7 +13,9 @@ BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit, std::op
         result.outcome = BodyRead::Outcome::TooLarge;
         return result;
     }
-    std::array<std::uint8_t, 64 * 1024> chunk{};
+    // Left unfilled: only the bytes a read reports are copied out, and zeroing 64 KiB would cost
+    // more than reading a bridge call's whole body.
+    std::array<std::uint8_t, 64 * 1024> chunk;
     for (;;) {
         // Ask for at most one byte past the limit: that byte alone proves the body too long.
         const std::size_t room = limit - result.bytes.size() + 1;
