@@ -11,9 +11,11 @@
   the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
   request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
   against a simple POST without those headers, and the bridge call split at its fetch;
-- the same round trip interleaved with bare fetches of the bridge's own request in our program (in
-  blocks, taking turns): the bare fetch against the reference's fetch is the engine and the shell;
-  the bridge call minus the bare fetch is what the page scripts add;
+- later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
+  turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
+  the first loop starts at the load event, while the web process is still busy with the page, and
+  these start seconds later in both programs. The bare fetch against the reference's fetch is the
+  engine and the shell; the bridge call minus the bare fetch is what the page scripts add;
 - memory: resident set of the main process, of the web process and of the whole process tree (main,
   web and network processes, the sandbox's helpers), once the round trips are done; and of the tree
   again once it has settled (the web process keeps growing for some seconds after a page's load
@@ -193,8 +195,11 @@ def one_run(kind, mode, args, reports, port):
                 result["split_" + part.removesuffix("Ms") + "_us"] = value * 1000.0
             interleaved = figures.get("interleaved", {})
             if "bare" in interleaved:
+                result["later_us"] = interleaved["bridge"] * 1000.0
                 result["bare_us"] = interleaved["bare"] * 1000.0
                 result["split_scripts_us"] = (interleaved["bridge"] - interleaved["bare"]) * 1000.0
+            elif "shaped" in interleaved:
+                result["later_us"] = statistics.mean((interleaved["shaped"], interleaved["again"])) * 1000.0
         # Memory once the page has settled.
         time.sleep(1.0)
         result.update(memory(program))
@@ -243,7 +248,9 @@ ROWS = [
     ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
     ("bridge round trip vs simple fetch (us)", "local", ("call_us", "simple_us"), "ratio", None),
     ("process tree RSS, service page (MiB)", "remote", "tree_mib", "diff", None),
-    ("bare fetch of the bridge's request vs same-shape fetch (us)", "local", ("bare_us", "call_us"), "ratio", None),
+    ("bridge round trip vs same-shape fetch, later calls (us)", "local", "later_us", "ratio", None),
+    ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", "local", ("bare_us", "later_us"),
+     "ratio", None),
     ("web process RSS (MiB)", "local", "web_mib", "diff", None),
     ("process tree RSS, settled (MiB)", "local", "settled_tree_mib", "diff", None),
 ]
