@@ -61,17 +61,21 @@ std::size_t appendSingleSymbolTable(std::vector<HuffmanEntry>& tables, std::uint
 bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, std::span<const std::uint8_t> lengths,
                         unsigned rootBits, std::size_t& offset) {
     if (lengths.size() > kMaxSymbols) return false;
-    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+    CodeLengths code;
     bool lengthsValid = true;
-    forEachUsedSymbol(lengths, [&](std::size_t, std::uint8_t length) {
+    forEachUsedSymbol(lengths, [&](std::size_t symbol, std::uint8_t length) {
         if (length > kMaxCodeLength) {
             lengthsValid = false;
         } else {
-            ++count[length];
+            code.add(static_cast<std::uint16_t>(symbol), length);
         }
     });
-    if (!lengthsValid) return false;
+    return lengthsValid && appendHuffmanTable(tables, code, rootBits, offset);
+}
 
+bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& lengths, unsigned rootBits,
+                        std::size_t& offset) {
+    const auto& count = lengths.count;
     std::int64_t space = std::int64_t{1} << kMaxCodeLength;
     unsigned maxLength = 0;
     for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
@@ -81,59 +85,61 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, std::span<const std::
     if (space != 0) return false;
 
     // Symbols in canonical order: by code length, then by symbol value.
-    std::array<std::uint32_t, kMaxCodeLength + 2> firstOfLength{};
-    for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
-        firstOfLength[length + 1] = firstOfLength[length] + count[length];
-    }
+    std::array<std::uint32_t, kMaxCodeLength + 1> next{};
+    for (unsigned length = 1; length < kMaxCodeLength; ++length) next[length + 1] = next[length] + count[length];
     std::array<std::uint16_t, kMaxSymbols> sorted;
-    {
-        auto next = firstOfLength;
-        forEachUsedSymbol(lengths, [&](std::size_t symbol, std::uint8_t length) {
-            sorted[next[length]++] = static_cast<std::uint16_t>(symbol);
-        });
-    }
+    for (unsigned i = 0; i < lengths.used; ++i) sorted[next[lengths.lengths[i]]++] = lengths.symbols[i];
 
     offset = tables.size();
     const std::uint32_t rootSize = std::uint32_t{1} << rootBits;
     tables.resize(offset + rootSize);
 
-    auto remaining = count;
+    // The root: the codes of each length L are placed in the first 2^L slots, which are then
+    // doubled, so every code is written once and the replicas are copied in bulk. A slot not yet
+    // written belongs to a longer code, which later writes it in every copy (the code is complete).
     std::uint32_t code = 0;
     std::size_t index = 0;
+    {
+        HuffmanEntry* root = tables.data() + offset;
+        std::uint32_t placed = 2;  // slots that the codes of the current length span
+        for (unsigned length = 1; length <= rootBits; ++length, code <<= 1, placed <<= 1) {
+            for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
+                root[reverseBits(code, length)] = HuffmanEntry{sorted[index], static_cast<std::uint8_t>(length)};
+            }
+            if (length < rootBits) std::memcpy(root + placed, root, placed * sizeof(HuffmanEntry));
+        }
+    }
+
+    auto remaining = count;
     std::uint32_t currentRoot = rootSize;  // no second-level table open yet
     std::size_t subStart = 0;
     std::uint32_t subSize = 0;
-    for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+    for (unsigned length = rootBits + 1; length <= maxLength; ++length, code <<= 1) {
         for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
             const auto symbol = sorted[index];
             const std::uint32_t key = reverseBits(code, length);
-            if (length <= rootBits) {
-                fill(tables, offset, key, 1u << length, rootSize,
-                     HuffmanEntry{symbol, static_cast<std::uint8_t>(length)});
-            } else {
-                const std::uint32_t root = key & (rootSize - 1);
-                if (root != currentRoot) {
-                    // A new second-level table, as wide as the longest code under this root needs:
-                    // the codes are placed in order, so the slots still open at each depth are
-                    // filled by the codes of that length that remain.
-                    unsigned subBits = length - rootBits;
-                    std::int64_t open = std::int64_t{1} << subBits;
-                    while (subBits + rootBits < maxLength) {
-                        open -= remaining[subBits + rootBits];
-                        if (open <= 0) break;
-                        ++subBits;
-                        open <<= 1;
-                    }
-                    currentRoot = root;
-                    subSize = std::uint32_t{1} << subBits;
-                    subStart = tables.size();
-                    tables.resize(subStart + subSize);
-                    tables[offset + root] = HuffmanEntry{static_cast<std::uint16_t>(subStart - offset),
-                                                         static_cast<std::uint8_t>(rootBits + subBits)};
+            const std::uint32_t root = key & (rootSize - 1);
+            if (root != currentRoot) {
+                // A new second-level table, as wide as the longest code under this root needs:
+                // the codes are placed in order, so the slots still open at each depth are
+                // filled by the codes of that length that remain.
+                unsigned subBits = length - rootBits;
+                std::int64_t open = std::int64_t{1} << subBits;
+                while (subBits + rootBits < maxLength) {
+                    open -= remaining[subBits + rootBits];
+                    if (open <= 0) break;
+                    ++subBits;
+                    open <<= 1;
                 }
-                fill(tables, subStart, key >> rootBits, 1u << (length - rootBits), subSize,
-                     HuffmanEntry{symbol, static_cast<std::uint8_t>(length - rootBits)});
+                currentRoot = root;
+                subSize = std::uint32_t{1} << subBits;
+                subStart = tables.size();
+                tables.resize(subStart + subSize);
+                tables[offset + root] = HuffmanEntry{static_cast<std::uint16_t>(subStart - offset),
+                                                     static_cast<std::uint8_t>(rootBits + subBits)};
             }
+            fill(tables, subStart, key >> rootBits, 1u << (length - rootBits), subSize,
+                 HuffmanEntry{symbol, static_cast<std::uint8_t>(length - rootBits)});
             --remaining[length];
         }
     }

@@ -1,6 +1,7 @@
 // Canonical prefix codes as two-level lookup tables.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,28 @@ struct HuffmanEntry {
     std::uint16_t value;
     std::uint8_t bits;
 };
+
+// The used symbols of a code in increasing order, each with its length (1..kMaxCodeLength), and the
+// number of symbols of each length: what a reader of code lengths collects as it goes, so that a
+// table is built without scanning the whole alphabet again.
+struct CodeLengths {
+    void add(std::uint16_t symbol, std::uint8_t length) {
+        symbols[used] = symbol;
+        lengths[used] = length;
+        ++used;
+        ++count[length];
+    }
+
+    std::array<std::uint16_t, kMaxSymbols> symbols;
+    std::array<std::uint8_t, kMaxSymbols> lengths;
+    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+    unsigned used = 0;
+};
+
+// Appends the table for a complete code to `tables` and stores its offset in `offset`. Returns
+// false when the lengths do not form a complete code.
+bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& code, unsigned rootBits,
+                        std::size_t& offset);
 
 // Appends the table for a complete code with the given lengths (0 = unused symbol) to `tables` and
 // stores its offset in `offset`. Returns false when the lengths do not form a complete code (or
