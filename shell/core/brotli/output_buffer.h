@@ -28,6 +28,8 @@ public:
     }
 
     std::uint8_t* data() { return bytes_.data(); }
+    // Bytes that may be written from data() on, the slack excluded; at least size().
+    std::size_t room() const { return bytes_.size() < kSlack ? 0 : bytes_.size() - kSlack; }
     std::size_t size() const { return size_; }
     void setSize(std::size_t size) { size_ = size; }
 
