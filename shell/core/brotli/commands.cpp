@@ -108,6 +108,7 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
     const unsigned postfixBits = header.postfixBits;
     const unsigned postfixMask = (1u << postfixBits) - 1;
     const unsigned directDistances = header.directDistances;
+    const PaddedTransform* transforms = paddedTransforms();
 
     // The output's room is asked for only when a command may not fit what is already there.
     std::size_t position = output.size();
@@ -206,7 +207,7 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
             const std::size_t word = wordId & ((std::size_t{1} << sizeBits) - 1);
             const std::size_t written =
                 transformWord(out + position, kDictionaryWords + kDictionaryOffsets[copyLength] + word * copyLength,
-                              copyLength, static_cast<unsigned>(transform));
+                              copyLength, transforms, static_cast<unsigned>(transform));
             if (written > remaining) return finish(Fault::blockOverflow);
             position += written;
             remaining -= static_cast<std::uint32_t>(written);

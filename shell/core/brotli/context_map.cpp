@@ -16,7 +16,8 @@ void inverseMoveToFront(std::vector<std::uint8_t>& values) {
     for (std::uint8_t& value : values) {
         const std::uint8_t index = value;
         const std::uint8_t moved = order[index];
-        std::copy_backward(order.begin(), order.begin() + index, order.begin() + index + 1);
+        // Most indexes are small: a short loop beats a call to move the bytes.
+        for (unsigned i = index; i > 0; --i) order[i] = order[i - 1];
         order[0] = moved;
         value = moved;
     }
