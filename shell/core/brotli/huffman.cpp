@@ -47,6 +47,17 @@ void fill(std::vector<HuffmanEntry>& tables, std::size_t start, std::uint32_t ke
     for (std::uint32_t slot = key; slot < size; slot += step) tables[start + slot] = entry;
 }
 
+// Copies the first `count` slots (a power of two) to the `count` slots after them, in fixed-width
+// moves rather than a call per copy.
+void doubleSlots(HuffmanEntry* slots, std::uint32_t count) {
+    constexpr std::uint32_t kChunk = 4;
+    if (count < kChunk) {
+        for (std::uint32_t i = 0; i < count; ++i) slots[count + i] = slots[i];
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; i += kChunk) std::memcpy(slots + count + i, slots + i, kChunk * sizeof(HuffmanEntry));
+}
+
 }  // namespace
 
 std::size_t appendSingleSymbolTable(std::vector<HuffmanEntry>& tables, std::uint16_t symbol,
@@ -106,7 +117,7 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& le
             for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
                 root[reverseBits(code, length)] = HuffmanEntry{sorted[index], static_cast<std::uint8_t>(length)};
             }
-            if (length < rootBits) std::memcpy(root + placed, root, placed * sizeof(HuffmanEntry));
+            if (length < rootBits) doubleSlots(root, placed);
         }
     }
 
