@@ -95,12 +95,6 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& le
     }
     if (space != 0) return false;
 
-    // Symbols in canonical order: by code length, then by symbol value.
-    std::array<std::uint32_t, kMaxCodeLength + 1> next{};
-    for (unsigned length = 1; length < kMaxCodeLength; ++length) next[length + 1] = next[length] + count[length];
-    std::array<std::uint16_t, kMaxSymbols> sorted;
-    for (unsigned i = 0; i < lengths.used; ++i) sorted[next[lengths.lengths[i]]++] = lengths.symbols[i];
-
     offset = tables.size();
     const std::uint32_t rootSize = std::uint32_t{1} << rootBits;
     tables.resize(offset + rootSize);
@@ -108,14 +102,15 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& le
     // The root: the codes of each length L are placed in the first 2^L slots, which are then
     // doubled, so every code is written once and the replicas are copied in bulk. A slot not yet
     // written belongs to a longer code, which later writes it in every copy (the code is complete).
+    // Codes are handed out in canonical order: by length, then by symbol.
     std::uint32_t code = 0;
-    std::size_t index = 0;
     {
         HuffmanEntry* root = tables.data() + offset;
         std::uint32_t placed = 2;  // slots that the codes of the current length span
         for (unsigned length = 1; length <= rootBits; ++length, code <<= 1, placed <<= 1) {
-            for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
-                root[reverseBits(code, length)] = HuffmanEntry{sorted[index], static_cast<std::uint8_t>(length)};
+            for (std::uint32_t n = 0; n < count[length]; ++n, ++code) {
+                root[reverseBits(code, length)] =
+                    HuffmanEntry{lengths.byLength[length][n], static_cast<std::uint8_t>(length)};
             }
             if (length < rootBits) doubleSlots(root, placed);
         }
@@ -126,8 +121,8 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& le
     std::size_t subStart = 0;
     std::uint32_t subSize = 0;
     for (unsigned length = rootBits + 1; length <= maxLength; ++length, code <<= 1) {
-        for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
-            const auto symbol = sorted[index];
+        for (std::uint32_t n = 0; n < count[length]; ++n, ++code) {
+            const auto symbol = lengths.byLength[length][n];
             const std::uint32_t key = reverseBits(code, length);
             const std::uint32_t root = key & (rootSize - 1);
             if (root != currentRoot) {

@@ -28,21 +28,14 @@ struct HuffmanEntry {
     std::uint8_t bits;
 };
 
-// The used symbols of a code in increasing order, each with its length (1..kMaxCodeLength), and the
-// number of symbols of each length: what a reader of code lengths collects as it goes, so that a
-// table is built without scanning the whole alphabet again.
+// The used symbols of a code by length (1..kMaxCodeLength), each length's in increasing order: what
+// a reader of code lengths collects as it goes (symbols are added in increasing order), so that a
+// table is built in canonical order without scanning or sorting the alphabet again.
 struct CodeLengths {
-    void add(std::uint16_t symbol, std::uint8_t length) {
-        symbols[used] = symbol;
-        lengths[used] = length;
-        ++used;
-        ++count[length];
-    }
+    void add(std::uint16_t symbol, std::uint8_t length) { byLength[length][count[length]++] = symbol; }
 
-    std::array<std::uint16_t, kMaxSymbols> symbols;
-    std::array<std::uint8_t, kMaxSymbols> lengths;
+    std::array<std::array<std::uint16_t, kMaxSymbols>, kMaxCodeLength + 1> byLength;
     std::array<std::uint32_t, kMaxCodeLength + 1> count{};
-    unsigned used = 0;
 };
 
 // Appends the table for a complete code to `tables` and stores its offset in `offset`. Returns
