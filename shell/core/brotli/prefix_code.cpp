@@ -67,11 +67,12 @@ Fault readSimplePrefixCode(BitReader& reader, unsigned alphabetSize, std::vector
         default: listedLengths = reader.read(1) ? std::array<std::uint8_t, 4>{1, 2, 3, 3}
                                                 : std::array<std::uint8_t, 4>{2, 2, 2, 2};
     }
-    std::array<std::uint8_t, kMaxSymbols> lengths{};
-    for (unsigned i = 0; i < symbolCount; ++i) lengths[symbols[i]] = listedLengths[i];
-    if (!appendHuffmanTable(tables, std::span(lengths).first(alphabetSize), kRootBits, offset)) {
-        return Fault::invalidSimplePrefixCode;
-    }
+    // Added in increasing symbol order, as CodeLengths expects.
+    std::array<unsigned, 4> order = {0, 1, 2, 3};
+    std::sort(order.begin(), order.begin() + symbolCount, [&](unsigned a, unsigned b) { return symbols[a] < symbols[b]; });
+    CodeLengths lengths;
+    for (unsigned i = 0; i < symbolCount; ++i) lengths.add(symbols[order[i]], listedLengths[order[i]]);
+    if (!appendHuffmanTable(tables, lengths, kRootBits, offset)) return Fault::invalidSimplePrefixCode;
     return Fault::none;
 }
 
