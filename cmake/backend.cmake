@@ -12,12 +12,24 @@ if(MELUDORA_BACKEND STREQUAL "gtk")
     message(FATAL_ERROR "MELUDORA_BACKEND is gtk but shell/gtk/ has no sources")
   endif()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1)
-  if(NOT GTK_FOUND)
+  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  # The tray icon library: its headers at build time; the library itself is opened at run time, the
+  # first time a page makes a tray icon (shell/gtk/indicator_library.cpp).
+  pkg_check_modules(INDICATOR ayatana-appindicator3-0.1)
+  if(NOT GTK_FOUND OR NOT INDICATOR_FOUND)
     message(FATAL_ERROR "the GTK backend needs gtk+-3.0, webkit2gtk-4.1 and ayatana-appindicator3-0.1 "
                         "(Debian: libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev); "
                         "pkg-config did not find them")
   endif()
+  # gmodule asks every program to export all its symbols, for GtkBuilder to find signal handlers by
+  # name. Nothing here is looked up by name, and an exported symbol table is bytes to load and a
+  # longer lookup for every library at start.
+  get_target_property(_gtk_link_options PkgConfig::GTK INTERFACE_LINK_OPTIONS)
+  if(_gtk_link_options)
+    list(REMOVE_ITEM _gtk_link_options "-Wl,--export-dynamic")
+    set_target_properties(PkgConfig::GTK PROPERTIES INTERFACE_LINK_OPTIONS "${_gtk_link_options}")
+  endif()
+  set_property(TARGET PkgConfig::GTK APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${INDICATOR_INCLUDE_DIRS})
   add_library(porthole_backend STATIC ${PORTHOLE_GTK_SOURCES})
   target_link_libraries(porthole_backend PUBLIC porthole_core PkgConfig::GTK)
   target_compile_definitions(porthole_backend PUBLIC PORTHOLE_BACKEND_GTK=1)

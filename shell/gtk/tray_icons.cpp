@@ -3,9 +3,8 @@
 #include <cctype>
 
 #include <glib/gstdio.h>
-#include <libayatana-appindicator/app-indicator.h>
-
 #include "gtk/gtk_backend.h"
+#include "gtk/indicator_library.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {
@@ -57,6 +56,9 @@ Result<std::string> TrayIcons::writeIcon(const RgbaImage& image) {
 
 Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
     if (!tray.icon) return fail("a tray icon needs a picture");
+    auto library = indicatorLibrary();
+    if (!library) return library.error();
+    const IndicatorLibrary& indicators = **library;
     auto icon = writeIcon(*tray.icon);
     if (!icon) return icon.error();
 
@@ -73,7 +75,7 @@ Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
         }
     }
     if (it == entries_.end()) {
-        AppIndicator* indicator = app_indicator_new_with_path(indicatorId(tray.id, next_).c_str(), icon->c_str(),
+        AppIndicator* indicator = indicators.newWithPath(indicatorId(tray.id, next_).c_str(), icon->c_str(),
                                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                                               folder_.c_str());
         if (!indicator) return fail("cannot create the tray icon");
@@ -81,22 +83,23 @@ Result<void> TrayIcons::show(const NativeTray& tray, DesktopEventSink& sink) {
     }
     Entry& entry = it->second;
     const std::string description = tray.tooltip.value_or("");
-    app_indicator_set_icon_full(entry.indicator, icon->c_str(), description.c_str());
+    indicators.setIconFull(entry.indicator, icon->c_str(), description.c_str());
     if (!entry.iconFile.empty()) g_unlink(entry.iconFile.c_str());
     entry.iconFile = folder_ + "/" + *icon + ".png";
-    app_indicator_set_title(entry.indicator, tray.title ? tray.title->c_str() : nullptr);
-    app_indicator_set_label(entry.indicator, tray.title ? tray.title->c_str() : "", "");
+    indicators.setTitle(entry.indicator, tray.title ? tray.title->c_str() : nullptr);
+    indicators.setLabel(entry.indicator, tray.title ? tray.title->c_str() : "", "");
     // The indicator always has a menu (its only way to be clicked); an empty one when none is set.
     GtkWidget* menu = buildMenu(tray.menu.value_or(NativeMenu{}), sink, nullptr);
-    app_indicator_set_menu(entry.indicator, GTK_MENU(menu));
-    app_indicator_set_status(entry.indicator, tray.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+    indicators.setMenu(entry.indicator, GTK_MENU(menu));
+    indicators.setStatus(entry.indicator, tray.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
     return {};
 }
 
 void TrayIcons::remove(const std::string& trayId) {
     auto it = entries_.find(trayId);
     if (it == entries_.end()) return;
-    app_indicator_set_status(it->second.indicator, APP_INDICATOR_STATUS_PASSIVE);
+    // An entry exists only once the library was loaded.
+    (*indicatorLibrary())->setStatus(it->second.indicator, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(it->second.indicator);
     if (!it->second.iconFile.empty()) g_unlink(it->second.iconFile.c_str());
     entries_.erase(it);

@@ -276,6 +276,19 @@ class Desktop:
         text = self.region(path, 1, 1, x, y, "%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]")
         return tuple(int(v) for v in text.split(",")) if text else None
 
+    def open_bar_menu(self, x, y, what):
+        """Clicks the menu bar at x,y until its drop-down shows. Right after a menu closed, wine may
+        still be leaving its menu loop and drop the click; the pointer leaves the bar between tries."""
+        for attempt in range(4):
+            subprocess.run(["xdotool", "mousemove", str(x), str(y + 80)], check=True, timeout=30)
+            self.click(x, y)
+            try:
+                return self.wait_for(self.popups, what, timeout=6)
+            except Failure:
+                if attempt == 3:
+                    raise
+                print("%s: the click on the menu bar opened nothing, clicking again" % what, flush=True)
+
     @staticmethod
     def click(x, y, button=1, repeat=1):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80",
@@ -347,24 +360,21 @@ def drive(desktop, checks):
                  "no drawn menu bar with text above the client area (darkest %s, mean %s)" % (text_dark, bar_light))
 
     # File > Open: a click on the bar opens the menu, the choice is typed into it.
-    desktop.click(origin[0] + 15, bar_top + bar // 2)
-    dropped = desktop.wait_for(desktop.popups, "File menu opened by a click on the bar")
+    dropped = desktop.open_bar_menu(origin[0] + 15, bar_top + bar // 2, "File menu opened by a click on the bar")
     seen["File menu"] = "%dx%d at %d,%d" % dropped[0]
     shot = desktop.screenshot("windows-menu-open.png")
     mark_before = check_mark(desktop, shot, dropped[0])
     desktop.choose("dr")
     expect_events(desktop, OPEN, lambda found: found == ["open"], "File > Open")
     # File > Sound, the check item.
-    desktop.click(origin[0] + 15, bar_top + bar // 2)
-    two = desktop.wait_for(desktop.popups, "File menu opened again")
+    two = desktop.open_bar_menu(origin[0] + 15, bar_top + bar // 2, "File menu opened again")
     checks.check(two[0][1] >= dropped[0][1], "the File menu shrank: %r then %r" % (dropped, two))
     desktop.choose("ddr")
     expect_events(desktop, SOUND, lambda found: found == ["sound"], "File > Sound")
     checks.check(not any("runCallback(%d," % n in text for text in desktop.scripts() for n in (FILE_MENU, BAR)),
                  "the submenu or the bar itself was reported as activated")
     # The check item was turned off by its activation: the bar is redrawn without the mark.
-    desktop.click(origin[0] + 15, bar_top + bar // 2)
-    three = desktop.wait_for(desktop.popups, "File menu opened a third time")
+    three = desktop.open_bar_menu(origin[0] + 15, bar_top + bar // 2, "File menu opened a third time")
     mark_after = desktop.wait_for(lambda: check_mark(desktop, desktop.screenshot("windows-menu-unchecked.png"),
                                                       three[0]), "File menu drawn")
     checks.check(mark_before < 0.35 and mark_after > 0.6,
