@@ -2,8 +2,8 @@
 //
 // The reference decodes in streaming mode with its output capped; a stream that expands past the
 // cap is not decoded by ours either (it would only cost time: the bundle's files are small).
-// ASan sees every write of our decoder's output buffer, which starts at the compressed length as
-// the asset handler asks for, and grows from there.
+// ASan sees every write of our decoder's output buffer, first allocated at no less than the
+// compressed length (as the asset handler asks) and grown from there.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -75,10 +75,115 @@ TEST(BrotliDecode, ErrorsSayWhatIsWrong) {
 
 #ifndef MELUDORA_BROTLI_ORACLE
 
+#include <algorithm>
+#include <random>
+
 #include "brotli/test_streams.h"
+#include "core/brotli/bit_reader.h"
+#include "core/brotli/huffman.h"
 
 namespace porthole::brotli {
 namespace {
+
+// Lengths of a random complete code over `alphabet` symbols: leaves of a binary tree grown by
+// splitting random leaves, no deeper than kMaxCodeLength, handed to random symbols.
+std::vector<std::uint8_t> randomCompleteCode(std::mt19937& random, unsigned alphabet, unsigned symbols) {
+    std::vector<std::uint8_t> depths = {0};
+    while (depths.size() < symbols) {
+        const std::size_t leaf = random() % depths.size();
+        if (depths[leaf] == kMaxCodeLength) continue;
+        ++depths[leaf];
+        depths.push_back(depths[leaf]);
+    }
+    std::vector<unsigned> order(alphabet);
+    for (unsigned i = 0; i < alphabet; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<std::uint8_t> lengths(alphabet, 0);
+    for (std::size_t i = 0; i < depths.size(); ++i) lengths[order[i]] = depths[i];
+    return lengths;
+}
+
+// Every used symbol's canonical code (shorter codes first, then by symbol), as the bits a stream
+// carries it in: the code's first bit is the stream's first.
+std::vector<std::pair<unsigned, std::uint32_t>> canonicalStreamBits(const std::vector<std::uint8_t>& lengths) {
+    std::vector<unsigned> symbols;
+    for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+        if (lengths[symbol] != 0) symbols.push_back(symbol);
+    }
+    std::stable_sort(symbols.begin(), symbols.end(), [&](unsigned a, unsigned b) { return lengths[a] < lengths[b]; });
+    std::vector<std::pair<unsigned, std::uint32_t>> codes;
+    std::uint32_t code = 0;
+    unsigned previousLength = lengths[symbols.front()];
+    for (unsigned symbol : symbols) {
+        code <<= lengths[symbol] - previousLength;
+        previousLength = lengths[symbol];
+        std::uint32_t streamBits = 0;
+        for (unsigned bit = 0; bit < lengths[symbol]; ++bit) {
+            streamBits |= ((code >> (lengths[symbol] - 1 - bit)) & 1u) << bit;
+        }
+        codes.emplace_back(symbol, streamBits);
+        ++code;
+    }
+    return codes;
+}
+
+// Each used symbol's code, followed by a marker byte, decodes to the symbol and takes exactly the
+// code's bits.
+void expectTableDecodesEveryCode(const std::vector<std::uint8_t>& lengths) {
+    std::vector<HuffmanEntry> tables(37);  // another table before this one: offsets are relative
+    std::size_t offset = 0;
+    ASSERT_TRUE(appendHuffmanTable(tables, lengths, kRootBits, offset));
+    ASSERT_EQ(offset, 37u);
+    for (const auto& [symbol, streamBits] : canonicalStreamBits(lengths)) {
+        const std::uint64_t marker = 0xA5;
+        const std::uint64_t value = streamBits | (marker << lengths[symbol]);
+        std::uint8_t bytes[8];
+        for (unsigned i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        BitReader reader(bytes);
+        ASSERT_EQ(readSymbol(tables.data() + offset, reader), symbol) << "length " << unsigned{lengths[symbol]};
+        ASSERT_EQ(reader.read(8), marker) << "symbol " << symbol << " took the wrong number of bits";
+    }
+}
+
+TEST(BrotliPrefixCode, TablesDecodeEveryCodeOfCompleteCodes) {
+    // Shapes at the edges of the two-level table: every code shorter than the root, every code
+    // exactly as long as the root, one code of each length down to the deepest (second-level
+    // tables of every width), and two codes of the longest length under one root slot.
+    std::vector<std::uint8_t> twoSymbols(4, 0);
+    twoSymbols[1] = twoSymbols[3] = 1;
+    const std::vector<std::uint8_t> allOfRootLength(256, kRootBits);
+    std::vector<std::uint8_t> chain(704, 0);
+    for (unsigned length = 1; length < kMaxCodeLength; ++length) chain[length * 40] = static_cast<std::uint8_t>(length);
+    chain[3] = chain[700] = kMaxCodeLength;
+    for (const auto& lengths : {twoSymbols, allOfRootLength, chain}) {
+        SCOPED_TRACE(lengths.size());
+        expectTableDecodesEveryCode(lengths);
+    }
+
+    std::mt19937 random(7932);
+    for (unsigned round = 0; round < 300; ++round) {
+        const unsigned alphabet = std::vector<unsigned>{18, 26, 64, 256, 520, 704}[round % 6];
+        const unsigned symbols = 2 + random() % (alphabet - 1);
+        const auto lengths = randomCompleteCode(random, alphabet, symbols);
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectTableDecodesEveryCode(lengths);
+    }
+}
+
+TEST(BrotliPrefixCode, IncompleteAndOversubscribedCodesAreRefused) {
+    const std::vector<std::vector<std::uint8_t>> refused = {
+        {1, 0, 0},           // one code of length 1: half the code space unused
+        {1, 2, 0, 0},        // a quarter unused
+        {1, 1, 1},           // oversubscribed
+        {2, 2, 2, 2, 15},    // one code too many, at the deepest length
+        {16, 16},            // longer than a code may be
+    };
+    for (const auto& lengths : refused) {
+        std::vector<HuffmanEntry> tables;
+        std::size_t offset = 0;
+        EXPECT_FALSE(appendHuffmanTable(tables, lengths, kRootBits, offset)) << lengths.size();
+    }
+}
 
 std::span<const std::uint8_t> compressedOf(const test_streams::Stream& stream) {
     return {stream.compressed, stream.compressedSize};
@@ -287,6 +392,35 @@ TEST(BrotliOracle, LargeInputsSpanManyMetaBlocks) {
     expectDecodesLikeHost(text, {5, 16});
     expectDecodesLikeHost(mixed, {9, 24});
     expectDecodesLikeHost(mixed, {1, 10});
+}
+
+// Runs of a short pattern are copies from a few bytes back (overlapping the bytes they write when
+// the distance is under a copy's chunk) up to the output's very last byte.
+TEST(BrotliOracle, ShortDistanceCopiesUpToTheOutputsEnd) {
+    for (std::size_t period = 1; period <= 33; ++period) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        const Bytes unit = brotli_samples::randomBytes(period, static_cast<std::uint32_t>(60 + period));
+        Bytes runs;
+        while (runs.size() < 3000 + period) runs.insert(runs.end(), unit.begin(), unit.end());
+        for (int quality : {2, 11}) {
+            expectDecodesLikeHost(runs, {quality, 16});
+            const Bytes compressed = hostEncode(runs, {quality, 16});
+            auto fromNothing = decode(compressed, 0);
+            ASSERT_TRUE(fromNothing.ok()) << fromNothing.message();
+            ASSERT_TRUE(*fromNothing == runs);
+        }
+    }
+}
+
+// One meta-block of 3 MiB: the output grows in the middle of its commands (room is reserved
+// ahead for at most 1 MiB at a time).
+TEST(BrotliOracle, OutputGrowsInsideALongMetaBlock) {
+    const Bytes markup = brotli_samples::markupText(words(), 3 << 20, 61);
+    const EncoderSettings oneMetaBlock{5, 24, 0, 0, BROTLI_MODE_GENERIC, 24};
+    expectDecodesLikeHost(markup, oneMetaBlock);
+    auto fromNothing = decode(hostEncode(markup, oneMetaBlock), 0);
+    ASSERT_TRUE(fromNothing.ok()) << fromNothing.message();
+    ASSERT_TRUE(*fromNothing == markup);
 }
 
 TEST(BrotliOracle, StaticDictionaryMatchesHostLibrary) {

@@ -44,6 +44,11 @@ private:
     unsigned beforeLast_ = 1;
 };
 
+// Insert and copy extra bits are read after one refill.
+constexpr unsigned kMaxCommandExtraBits = 24 + 24;
+static_assert(kMaxCommandExtraBits <= BitReader::kRefilledBits);
+static_assert(kInsertLengthCodes.back().extraBits + kCopyLengthCodes.back().extraBits == kMaxCommandExtraBits);
+
 // Distance symbols 0..15 reuse a recent distance, possibly adjusted.
 constexpr std::uint8_t kRecentIndex[16] = {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 constexpr std::int8_t kRecentDelta[16] = {0, 0, 0, 0, -1, 1, -2, 2, -3, 3, -1, 1, -2, 2, -3, 3};
@@ -71,11 +76,6 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
     // otherwise it would be reloaded after every output byte (byte stores may alias anything).
     BitReader reader = source;
     DistanceHistory recent = distances;
-    auto finish = [&](Fault fault) {
-        source = reader;
-        distances = recent;
-        return fault;
-    };
     const HuffmanEntry* tables = header.tables.data();
     const HuffmanEntry* literalCodes[256];
     for (std::size_t i = 0; i < header.literalCodes.size(); ++i) literalCodes[i] = tables + header.literalCodes[i];
@@ -108,19 +108,38 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
     const unsigned postfixBits = header.postfixBits;
     const unsigned postfixMask = (1u << postfixBits) - 1;
     const unsigned directDistances = header.directDistances;
+    const PaddedTransform* transforms = paddedTransforms();
 
+    // The output's room is asked for only when a command may not fit what is already there.
     std::size_t position = output.size();
+    std::uint8_t* out = output.data();
+    std::size_t room = output.room();
+    auto finish = [&](Fault fault) {
+        output.setSize(position);
+        source = reader;
+        distances = recent;
+        return fault;
+    };
+
     std::uint32_t remaining = metaBlock.length;
     while (remaining > 0) {
         if (commandBlocks.ended()) commandCode = tables + header.commandCodes[commandBlocks.next(reader)];
         commandBlocks.consume(1);
-        const Command& command = kCommands[readSymbol(commandCode, reader)];
-        const std::uint32_t insertLength = command.insert.base + reader.read(command.insert.extraBits);
-        const std::uint32_t copyLength = command.copy.base + reader.read(command.copy.extraBits);
+        const Command command = kCommands[readSymbol(commandCode, reader)];
+        reader.ensure(kMaxCommandExtraBits);
+        const std::uint32_t insertLength = command.insertBase + reader.peek(command.insertExtraBits);
+        reader.skip(command.insertExtraBits);
+        const std::uint32_t copyLength = command.copyBase + reader.peek(command.copyExtraBits);
+        reader.skip(command.copyExtraBits);
         if (insertLength > remaining) return finish(Fault::blockOverflow);
 
-        output.reserveFor(insertLength + std::min(copyLength, remaining - insertLength) + kMaxTransformedLength);
-        std::uint8_t* out = output.data();
+        const std::size_t needed = insertLength + std::min(copyLength, remaining - insertLength) + kMaxTransformedLength;
+        if (needed > room - position) {
+            output.setSize(position);
+            output.reserveFor(needed);
+            out = output.data();
+            room = output.room();
+        }
 
         // Literals.
         std::uint32_t literalsLeft = insertLength;
@@ -158,8 +177,7 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
             if (distanceBlocks.ended()) distanceMap = header.distanceContextMap.data() +
                                                       std::size_t{distanceBlocks.next(reader)} * kDistanceContexts;
             distanceBlocks.consume(1);
-            const unsigned distanceContext = copyLength > 4 ? 3 : copyLength - 2;
-            const unsigned symbol = readSymbol(distanceCodes[distanceMap[distanceContext]], reader);
+            const unsigned symbol = readSymbol(distanceCodes[distanceMap[command.distanceContext]], reader);
             if (symbol < 16) {
                 const std::int64_t reused = std::int64_t{recent[kRecentIndex[symbol]]} + kRecentDelta[symbol];
                 if (reused <= 0) return finish(Fault::invalidDistance);
@@ -189,7 +207,7 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
             const std::size_t word = wordId & ((std::size_t{1} << sizeBits) - 1);
             const std::size_t written =
                 transformWord(out + position, kDictionaryWords + kDictionaryOffsets[copyLength] + word * copyLength,
-                              copyLength, static_cast<unsigned>(transform));
+                              copyLength, transforms, static_cast<unsigned>(transform));
             if (written > remaining) return finish(Fault::blockOverflow);
             position += written;
             remaining -= static_cast<std::uint32_t>(written);
@@ -202,9 +220,7 @@ Fault decodeCommands(BitReader& source, const MetaBlockHeader& header, const Met
             position += copyLength;
             remaining -= copyLength;
         }
-        output.setSize(position);
     }
-    output.setSize(position);
     return finish(Fault::none);
 }
 

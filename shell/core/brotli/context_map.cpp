@@ -16,7 +16,8 @@ void inverseMoveToFront(std::vector<std::uint8_t>& values) {
     for (std::uint8_t& value : values) {
         const std::uint8_t index = value;
         const std::uint8_t moved = order[index];
-        std::copy_backward(order.begin(), order.begin() + index, order.begin() + index + 1);
+        // Most indexes are small: a short loop beats a call to move the bytes.
+        for (unsigned i = index; i > 0; --i) order[i] = order[i - 1];
         order[0] = moved;
         value = moved;
     }
@@ -31,17 +32,23 @@ unsigned readTypeCount(BitReader& reader) {
     return (1u << width) + reader.read(width) + 1;
 }
 
-Fault readContextMap(BitReader& reader, std::size_t size, unsigned codeCount, std::vector<std::uint8_t>& map) {
+Fault readContextMap(BitReader& reader, std::size_t size, unsigned codeCount, std::vector<std::uint8_t>& map,
+                     std::vector<HuffmanEntry>& scratch) {
     map.assign(size, 0);
     if (codeCount == 1) return Fault::none;
 
     const unsigned longestZeroRun = reader.read(1) ? reader.read(4) + 1 : 0;
-    std::vector<HuffmanEntry> table;
+    const std::size_t scratchStart = scratch.size();
+    struct Restore {
+        std::vector<HuffmanEntry>& tables;
+        std::size_t size;
+        ~Restore() { tables.resize(size); }
+    } restore{scratch, scratchStart};
     std::size_t tableOffset = 0;
-    if (Fault fault = readPrefixCode(reader, codeCount + longestZeroRun, table, tableOffset); fault != Fault::none) {
+    if (Fault fault = readPrefixCode(reader, codeCount + longestZeroRun, scratch, tableOffset); fault != Fault::none) {
         return fault;
     }
-    const HuffmanEntry* code = table.data() + tableOffset;
+    const HuffmanEntry* code = scratch.data() + tableOffset;
 
     // Symbols 1..longestZeroRun start runs of zeros; larger symbols are values shifted up.
     std::size_t index = 0;

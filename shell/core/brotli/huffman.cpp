@@ -47,6 +47,17 @@ void fill(std::vector<HuffmanEntry>& tables, std::size_t start, std::uint32_t ke
     for (std::uint32_t slot = key; slot < size; slot += step) tables[start + slot] = entry;
 }
 
+// Copies the first `count` slots (a power of two) to the `count` slots after them, in fixed-width
+// moves rather than a call per copy.
+void doubleSlots(HuffmanEntry* slots, std::uint32_t count) {
+    constexpr std::uint32_t kChunk = 4;
+    if (count < kChunk) {
+        for (std::uint32_t i = 0; i < count; ++i) slots[count + i] = slots[i];
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; i += kChunk) std::memcpy(slots + count + i, slots + i, kChunk * sizeof(HuffmanEntry));
+}
+
 }  // namespace
 
 std::size_t appendSingleSymbolTable(std::vector<HuffmanEntry>& tables, std::uint16_t symbol,
@@ -61,17 +72,21 @@ std::size_t appendSingleSymbolTable(std::vector<HuffmanEntry>& tables, std::uint
 bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, std::span<const std::uint8_t> lengths,
                         unsigned rootBits, std::size_t& offset) {
     if (lengths.size() > kMaxSymbols) return false;
-    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+    CodeLengths code;
     bool lengthsValid = true;
-    forEachUsedSymbol(lengths, [&](std::size_t, std::uint8_t length) {
+    forEachUsedSymbol(lengths, [&](std::size_t symbol, std::uint8_t length) {
         if (length > kMaxCodeLength) {
             lengthsValid = false;
         } else {
-            ++count[length];
+            code.add(static_cast<std::uint16_t>(symbol), length);
         }
     });
-    if (!lengthsValid) return false;
+    return lengthsValid && appendHuffmanTable(tables, code, rootBits, offset);
+}
 
+bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& lengths, unsigned rootBits,
+                        std::size_t& offset) {
+    const auto& count = lengths.count;
     std::int64_t space = std::int64_t{1} << kMaxCodeLength;
     unsigned maxLength = 0;
     for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
@@ -80,60 +95,57 @@ bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, std::span<const std::
     }
     if (space != 0) return false;
 
-    // Symbols in canonical order: by code length, then by symbol value.
-    std::array<std::uint32_t, kMaxCodeLength + 2> firstOfLength{};
-    for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
-        firstOfLength[length + 1] = firstOfLength[length] + count[length];
-    }
-    std::array<std::uint16_t, kMaxSymbols> sorted;
-    {
-        auto next = firstOfLength;
-        forEachUsedSymbol(lengths, [&](std::size_t symbol, std::uint8_t length) {
-            sorted[next[length]++] = static_cast<std::uint16_t>(symbol);
-        });
-    }
-
     offset = tables.size();
     const std::uint32_t rootSize = std::uint32_t{1} << rootBits;
     tables.resize(offset + rootSize);
 
-    auto remaining = count;
+    // The root: the codes of each length L are placed in the first 2^L slots, which are then
+    // doubled, so every code is written once and the replicas are copied in bulk. A slot not yet
+    // written belongs to a longer code, which later writes it in every copy (the code is complete).
+    // Codes are handed out in canonical order: by length, then by symbol.
     std::uint32_t code = 0;
-    std::size_t index = 0;
+    {
+        HuffmanEntry* root = tables.data() + offset;
+        std::uint32_t placed = 2;  // slots that the codes of the current length span
+        for (unsigned length = 1; length <= rootBits; ++length, code <<= 1, placed <<= 1) {
+            for (std::uint32_t n = 0; n < count[length]; ++n, ++code) {
+                root[reverseBits(code, length)] =
+                    HuffmanEntry{lengths.byLength[length][n], static_cast<std::uint8_t>(length)};
+            }
+            if (length < rootBits) doubleSlots(root, placed);
+        }
+    }
+
+    auto remaining = count;
     std::uint32_t currentRoot = rootSize;  // no second-level table open yet
     std::size_t subStart = 0;
     std::uint32_t subSize = 0;
-    for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
-        for (std::uint32_t n = 0; n < count[length]; ++n, ++code, ++index) {
-            const auto symbol = sorted[index];
+    for (unsigned length = rootBits + 1; length <= maxLength; ++length, code <<= 1) {
+        for (std::uint32_t n = 0; n < count[length]; ++n, ++code) {
+            const auto symbol = lengths.byLength[length][n];
             const std::uint32_t key = reverseBits(code, length);
-            if (length <= rootBits) {
-                fill(tables, offset, key, 1u << length, rootSize,
-                     HuffmanEntry{symbol, static_cast<std::uint8_t>(length)});
-            } else {
-                const std::uint32_t root = key & (rootSize - 1);
-                if (root != currentRoot) {
-                    // A new second-level table, as wide as the longest code under this root needs:
-                    // the codes are placed in order, so the slots still open at each depth are
-                    // filled by the codes of that length that remain.
-                    unsigned subBits = length - rootBits;
-                    std::int64_t open = std::int64_t{1} << subBits;
-                    while (subBits + rootBits < maxLength) {
-                        open -= remaining[subBits + rootBits];
-                        if (open <= 0) break;
-                        ++subBits;
-                        open <<= 1;
-                    }
-                    currentRoot = root;
-                    subSize = std::uint32_t{1} << subBits;
-                    subStart = tables.size();
-                    tables.resize(subStart + subSize);
-                    tables[offset + root] = HuffmanEntry{static_cast<std::uint16_t>(subStart - offset),
-                                                         static_cast<std::uint8_t>(rootBits + subBits)};
+            const std::uint32_t root = key & (rootSize - 1);
+            if (root != currentRoot) {
+                // A new second-level table, as wide as the longest code under this root needs:
+                // the codes are placed in order, so the slots still open at each depth are
+                // filled by the codes of that length that remain.
+                unsigned subBits = length - rootBits;
+                std::int64_t open = std::int64_t{1} << subBits;
+                while (subBits + rootBits < maxLength) {
+                    open -= remaining[subBits + rootBits];
+                    if (open <= 0) break;
+                    ++subBits;
+                    open <<= 1;
                 }
-                fill(tables, subStart, key >> rootBits, 1u << (length - rootBits), subSize,
-                     HuffmanEntry{symbol, static_cast<std::uint8_t>(length - rootBits)});
+                currentRoot = root;
+                subSize = std::uint32_t{1} << subBits;
+                subStart = tables.size();
+                tables.resize(subStart + subSize);
+                tables[offset + root] = HuffmanEntry{static_cast<std::uint16_t>(subStart - offset),
+                                                     static_cast<std::uint8_t>(rootBits + subBits)};
             }
+            fill(tables, subStart, key >> rootBits, 1u << (length - rootBits), subSize,
+                 HuffmanEntry{symbol, static_cast<std::uint8_t>(length - rootBits)});
             --remaining[length];
         }
     }

@@ -1,6 +1,7 @@
 // Canonical prefix codes as two-level lookup tables.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,21 @@ struct HuffmanEntry {
     std::uint16_t value;
     std::uint8_t bits;
 };
+
+// The used symbols of a code by length (1..kMaxCodeLength), each length's in increasing order: what
+// a reader of code lengths collects as it goes (symbols are added in increasing order), so that a
+// table is built in canonical order without scanning or sorting the alphabet again.
+struct CodeLengths {
+    void add(std::uint16_t symbol, std::uint8_t length) { byLength[length][count[length]++] = symbol; }
+
+    std::array<std::array<std::uint16_t, kMaxSymbols>, kMaxCodeLength + 1> byLength;
+    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+};
+
+// Appends the table for a complete code to `tables` and stores its offset in `offset`. Returns
+// false when the lengths do not form a complete code.
+bool appendHuffmanTable(std::vector<HuffmanEntry>& tables, const CodeLengths& code, unsigned rootBits,
+                        std::size_t& offset);
 
 // Appends the table for a complete code with the given lengths (0 = unused symbol) to `tables` and
 // stores its offset in `offset`. Returns false when the lengths do not form a complete code (or

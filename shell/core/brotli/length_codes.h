@@ -32,10 +32,14 @@ inline constexpr std::array<LengthCode, 26> kBlockLengthCodes = {{
 
 inline constexpr unsigned kCommandAlphabetSize = 704;
 
+// An insert-and-copy symbol, packed small: the table is read once per command.
 struct Command {
-    LengthCode insert;
-    LengthCode copy;
-    bool reusesLastDistance;  // no distance symbol follows: the last distance is used
+    std::uint16_t insertBase;
+    std::uint16_t copyBase;
+    std::uint8_t insertExtraBits;
+    std::uint8_t copyExtraBits;
+    std::uint8_t distanceContext;  // from the copy length: 0, 1, 2 for 2, 3, 4 bytes, else 3
+    bool reusesLastDistance;       // no distance symbol follows: the last distance is used
 };
 
 namespace detail {
@@ -52,8 +56,12 @@ constexpr std::array<Command, kCommandAlphabetSize> makeCommands() {
     std::array<Command, kCommandAlphabetSize> commands{};
     for (unsigned symbol = 0; symbol < kCommandAlphabetSize; ++symbol) {
         const Group& group = groups[symbol >> 6];
-        commands[symbol] = Command{kInsertLengthCodes[group.firstInsert + ((symbol >> 3) & 7)],
-                                   kCopyLengthCodes[group.firstCopy + (symbol & 7)], group.reusesLastDistance};
+        const LengthCode insert = kInsertLengthCodes[group.firstInsert + ((symbol >> 3) & 7)];
+        const LengthCode copy = kCopyLengthCodes[group.firstCopy + (symbol & 7)];
+        // Only codes without extra bits have a base under 5, so the base decides the context.
+        const auto distanceContext = static_cast<std::uint8_t>(copy.base > 4 ? 3 : copy.base - 2);
+        commands[symbol] = Command{static_cast<std::uint16_t>(insert.base), static_cast<std::uint16_t>(copy.base),
+                                   insert.extraBits, copy.extraBits, distanceContext, group.reusesLastDistance};
     }
     return commands;
 }
@@ -61,5 +69,6 @@ constexpr std::array<Command, kCommandAlphabetSize> makeCommands() {
 }  // namespace detail
 
 inline constexpr std::array<Command, kCommandAlphabetSize> kCommands = detail::makeCommands();
+static_assert(kInsertLengthCodes.back().base <= 0xFFFF && kCopyLengthCodes.back().base <= 0xFFFF);
 
 }  // namespace porthole::brotli

@@ -48,7 +48,9 @@ Fault readPrefixCodes(BitReader& reader, std::size_t count, unsigned alphabetSiz
 
 Fault readMetaBlockHeader(BitReader& reader, MetaBlockHeader& header) {
     header.tables.clear();
-    header.tables.reserve(4096);
+    // Enough for the codes of a small stream (a few literal codes), so that the tables of a small
+    // page are allocated once.
+    header.tables.reserve(8192);
     for (BlockTypeCodes& codes : header.blocks) {
         if (Fault fault = readBlockTypeCodes(reader, header, codes); fault != Fault::none) return fault;
     }
@@ -62,13 +64,13 @@ Fault readMetaBlockHeader(BitReader& reader, MetaBlockHeader& header) {
 
     const unsigned literalCodeCount = readTypeCount(reader);
     if (Fault fault = readContextMap(reader, std::size_t{literalTypes} * kLiteralContexts, literalCodeCount,
-                                     header.literalContextMap);
+                                     header.literalContextMap, header.tables);
         fault != Fault::none) {
         return fault;
     }
     const unsigned distanceCodeCount = readTypeCount(reader);
     if (Fault fault = readContextMap(reader, std::size_t{header.blocks[kDistanceBlocks].typeCount} * kDistanceContexts,
-                                     distanceCodeCount, header.distanceContextMap);
+                                     distanceCodeCount, header.distanceContextMap, header.tables);
         fault != Fault::none) {
         return fault;
     }

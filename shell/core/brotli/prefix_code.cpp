@@ -67,11 +67,12 @@ Fault readSimplePrefixCode(BitReader& reader, unsigned alphabetSize, std::vector
         default: listedLengths = reader.read(1) ? std::array<std::uint8_t, 4>{1, 2, 3, 3}
                                                 : std::array<std::uint8_t, 4>{2, 2, 2, 2};
     }
-    std::array<std::uint8_t, kMaxSymbols> lengths{};
-    for (unsigned i = 0; i < symbolCount; ++i) lengths[symbols[i]] = listedLengths[i];
-    if (!appendHuffmanTable(tables, std::span(lengths).first(alphabetSize), kRootBits, offset)) {
-        return Fault::invalidSimplePrefixCode;
-    }
+    // Added in increasing symbol order, as CodeLengths expects.
+    std::array<unsigned, 4> order = {0, 1, 2, 3};
+    std::sort(order.begin(), order.begin() + symbolCount, [&](unsigned a, unsigned b) { return symbols[a] < symbols[b]; });
+    CodeLengths lengths;
+    for (unsigned i = 0; i < symbolCount; ++i) lengths.add(symbols[order[i]], listedLengths[order[i]]);
+    if (!appendHuffmanTable(tables, lengths, kRootBits, offset)) return Fault::invalidSimplePrefixCode;
     return Fault::none;
 }
 
@@ -103,7 +104,7 @@ Fault readComplexPrefixCode(BitReader& reader, unsigned skipped, unsigned alphab
     }
     const HuffmanEntry* codeLengthTable = tables.data() + codeLengthOffset;
 
-    std::array<std::uint8_t, kMaxSymbols> lengths{};
+    CodeLengths lengths;
     unsigned symbol = 0;
     std::int32_t codeSpace = 1 << kMaxCodeLength;
     std::uint8_t previousLength = kDefaultPreviousLength;
@@ -116,11 +117,12 @@ Fault readComplexPrefixCode(BitReader& reader, unsigned skipped, unsigned alphab
         const unsigned code = entry.value;
         if (code < kRepeatPrevious) {
             repeat = 0;
-            lengths[symbol++] = static_cast<std::uint8_t>(code);
             if (code != 0) {
+                lengths.add(static_cast<std::uint16_t>(symbol), static_cast<std::uint8_t>(code));
                 previousLength = static_cast<std::uint8_t>(code);
                 codeSpace -= (1 << kMaxCodeLength) >> code;
             }
+            ++symbol;
             continue;
         }
         // A repeat code right after the same repeat code extends the earlier run.
@@ -135,15 +137,15 @@ Fault readComplexPrefixCode(BitReader& reader, unsigned skipped, unsigned alphab
         repeat += reader.read(extraBits) + 3;
         const unsigned added = repeat - before;
         if (symbol + added > alphabetSize) return Fault::codeLengthRepeatOverflow;
-        std::fill_n(lengths.begin() + symbol, added, repeatedLength);
+        if (repeatedLength != 0) {
+            for (unsigned i = 0; i < added; ++i) lengths.add(static_cast<std::uint16_t>(symbol + i), repeatedLength);
+            codeSpace -= static_cast<std::int32_t>(added * ((1u << kMaxCodeLength) >> repeatedLength));
+        }
         symbol += added;
-        if (repeatedLength != 0) codeSpace -= static_cast<std::int32_t>(added * ((1u << kMaxCodeLength) >> repeatedLength));
     }
     tables.resize(scratchStart);
     if (codeSpace != 0) return Fault::incompletePrefixCode;
-    if (!appendHuffmanTable(tables, std::span(lengths).first(alphabetSize), kRootBits, offset)) {
-        return Fault::incompletePrefixCode;
-    }
+    if (!appendHuffmanTable(tables, lengths, kRootBits, offset)) return Fault::incompletePrefixCode;
     return Fault::none;
 }
 

@@ -1,12 +1,14 @@
 #include "core/brotli/transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-
-#include "core/brotli/dictionary.h"
 
 namespace porthole::brotli {
 namespace {
+
+static_assert(PaddedTransform::kAffixWidth + kMaxWordLength + PaddedTransform::kAffixWidth <= kMaxTransformedLength,
+              "a padded prefix, the longest word and a padded suffix fit the room of a transform");
 
 // Upper-cases the character starting at `text[0]` in the dictionary's simplified way and returns
 // how many bytes it spans; bytes past `length` are left alone.
@@ -25,7 +27,30 @@ std::size_t uppercaseCharacter(std::uint8_t* text, std::size_t length) {
 
 }  // namespace
 
-std::size_t transformWord(std::uint8_t* out, const std::uint8_t* word, std::size_t length, unsigned transform) {
+const PaddedTransform* paddedTransforms() {
+    static const std::array<PaddedTransform, kTransformCount> table = [] {
+        std::array<PaddedTransform, kTransformCount> padded{};
+        for (unsigned i = 0; i < kTransformCount; ++i) {
+            const Transform& t = kTransforms[i];
+            PaddedTransform& p = padded[i];
+            p.prefixLength = t.prefixLength;
+            p.suffixLength = t.suffixLength;
+            p.kind = t.kind;
+            p.omitted = t.omitted;
+            p.padded = t.prefixLength <= PaddedTransform::kAffixWidth && t.suffixLength <= PaddedTransform::kAffixWidth;
+            if (p.padded) {
+                std::memcpy(p.prefix, t.prefix, t.prefixLength);
+                std::memcpy(p.suffix, t.suffix, t.suffixLength);
+            }
+        }
+        return padded;
+    }();
+    return table.data();
+}
+
+namespace detail {
+
+std::size_t transformWordSlowly(std::uint8_t* out, const std::uint8_t* word, std::size_t length, unsigned transform) {
     const Transform& t = kTransforms[transform];
     std::uint8_t* cursor = out;
     std::memcpy(cursor, t.prefix, t.prefixLength);
@@ -39,7 +64,7 @@ std::size_t transformWord(std::uint8_t* out, const std::uint8_t* word, std::size
     } else if (t.kind == TransformKind::omitLast) {
         keep = length - std::min<std::size_t>(t.omitted, length);
     }
-    std::memcpy(cursor, word + skip, keep);
+    copyWord(cursor, word + skip, keep);
     if (t.kind == TransformKind::uppercaseFirst && keep > 0) {
         uppercaseCharacter(cursor, keep);
     } else if (t.kind == TransformKind::uppercaseAll) {
@@ -52,4 +77,5 @@ std::size_t transformWord(std::uint8_t* out, const std::uint8_t* word, std::size
     return static_cast<std::size_t>(cursor - out);
 }
 
+}  // namespace detail
 }  // namespace porthole::brotli
