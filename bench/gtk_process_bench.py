@@ -217,12 +217,31 @@ def one_run(kind, mode, args, reports, port):
 WEB_PROCESS = "WebKitWebProcess"[:15]  # as the kernel keeps the name
 
 
+def shared_memory_kib(pid):
+    """The resident part of the engine's shared-memory mappings of `pid` in KiB. In the UI process
+    these are mostly paint buffers of the whole view (444 x 768 x 4 bytes each); one or two of them
+    are alive at a given moment, in either program, depending on when the last paints happened."""
+    total, shared = 0, False
+    try:
+        with open(f"/proc/{pid}/smaps") as maps:
+            for line in maps:
+                if line[:1] in "0123456789abcdef" and "-" in line.split(" ", 1)[0]:
+                    shared = "memfd:WebKitSharedMemory" in line
+                elif shared and line.startswith("Rss:"):
+                    total += int(line.split()[1])
+    except OSError:
+        return 0
+    return total
+
+
 def memory(program):
-    """Resident sets in MiB: the program's own process, its web process and the whole tree below it."""
+    """Resident sets in MiB: the program's own process (also without the engine's shared memory),
+    its web process and the whole tree below it."""
     main_rss = processes.resident_memory_kib(program) or 0
     children = processes.descendants(program)
     web = [processes.resident_memory_kib(c) or 0 for c in children if processes.name(c) == WEB_PROCESS]
-    return {"main_mib": main_rss / 1024.0, "web_mib": sum(web) / 1024.0,
+    return {"main_mib": main_rss / 1024.0, "main_own_mib": (main_rss - shared_memory_kib(program)) / 1024.0,
+            "web_mib": sum(web) / 1024.0,
             "tree_mib": (main_rss + sum(processes.resident_memory_kib(c) or 0 for c in children)) / 1024.0}
 
 
@@ -251,6 +270,7 @@ ROWS = [
     ("bridge round trip vs same-shape fetch, later calls (us)", "local", "later_us", "ratio", None),
     ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", "local", ("bare_us", "later_us"),
      "ratio", None),
+    ("main process RSS, the engine's shared memory left out (MiB)", "local", "main_own_mib", "diff", None),
     ("web process RSS (MiB)", "local", "web_mib", "diff", None),
     ("process tree RSS, settled (MiB)", "local", "settled_tree_mib", "diff", None),
 ]
