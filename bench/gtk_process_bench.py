@@ -143,6 +143,7 @@ def fixed_names():
 
 def probe_text(kind, mode, port, calls):
     source = (HERE / "probes" / f"{kind}_probe.js").read_text()
+    source = source.replace("@COMMON@", (HERE / "probes" / "common.js").read_text())
     for name, value in fixed_names().items():
         source = source.replace("{{" + name + "}}", value)
     return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)

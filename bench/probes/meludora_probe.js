@@ -3,26 +3,7 @@
 // bridge calls interleaved with bare fetches of the bridge's own request.
 (function () {
   if (window !== window.top) return;
-  const report = (name, body) =>
-    fetch('http://127.0.0.1:@PORT@/' + name, { method: 'POST', mode: 'no-cors', body: JSON.stringify(body) });
-  const calls = @CALLS@;
-  // Runs each kind of call `calls` times in blocks of 20, the kinds taking turns and each block
-  // starting with the next kind; answers the mean time of one call of each kind in ms.
-  const timeInterleaved = async (kinds, calls) => {
-    const names = Object.keys(kinds);
-    const total = Object.fromEntries(names.map((name) => [name, 0]));
-    const block = 20;
-    for (let round = 0; round * block < calls; ++round) {
-      for (let turn = 0; turn < names.length; ++turn) {
-        const name = names[(turn + round) % names.length];
-        const start = performance.now();
-        for (let i = 0; i < block; ++i) await kinds[name]();
-        total[name] += performance.now() - start;
-      }
-    }
-    const done = Math.ceil(calls / block) * block;
-    return Object.fromEntries(names.map((name) => [name, total[name] / done]));
-  };
+  @COMMON@
   window.addEventListener('load', async () => {
     await report('loaded', {});
     if ('@MODE@' !== 'local') return;

@@ -289,6 +289,15 @@ class Desktop:
                     raise
                 print("%s: the click on the menu bar opened nothing, clicking again" % what, flush=True)
 
+    def icon_tooltip(self, point):
+        """Rests the pointer on `point` until wine shows a tooltip, then moves it away; answers the
+        shown tooltips' values."""
+        subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True, timeout=30)
+        tip = self.wait_for(lambda: [v for k, v in self.values("tooltips") if k == "tooltip" and v.startswith("1 ")],
+                            "tooltip of the icon")
+        subprocess.run(["xdotool", "mousemove", "1200", "1000"], check=True, timeout=30)
+        return tip
+
     @staticmethod
     def click(x, y, button=1, repeat=1):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80",
@@ -424,21 +433,15 @@ def drive(desktop, checks):
     expect_events(desktop, TRAY, lambda found: ("Click", "Right") in kinds_of(found), "right click on the icon")
     expect_events(desktop, TRAY_ITEM, lambda found: found == ["tray-item"], "the icon menu's item")
     # The tooltip wine shows when the pointer rests on the icon.
-    subprocess.run(["xdotool", "mousemove", str(centre[0] + 1), str(centre[1] + 1)], check=True, timeout=30)
-    tip = desktop.wait_for(lambda: [v for k, v in desktop.values("tooltips") if k == "tooltip" and v.startswith("1 ")],
-                           "tooltip of the icon")
+    tip = desktop.icon_tooltip((centre[0] + 1, centre[1] + 1))
     checks.check(tip and tip[0].endswith(" First tip"), "the icon's tooltip is %r" % tip)
-    subprocess.run(["xdotool", "mousemove", "1200", "1000"], check=True, timeout=30)
     desktop.open_gate("tray-created")
 
     desktop.at_gate("tray-updated")
     desktop.wait_for(lambda: near(desktop.pixel(desktop.screenshot("windows-tray-green.png"), *centre), (0, 160, 0)),
                      "new picture of the icon (the ICO's green)", timeout=20)
-    subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1])], check=True, timeout=30)
-    tip = desktop.wait_for(lambda: [v for k, v in desktop.values("tooltips") if k == "tooltip" and v.startswith("1 ")],
-                           "tooltip of the icon")
+    tip = desktop.icon_tooltip(centre)
     checks.check(tip and tip[0].endswith(" Second tip"), "the icon's tooltip after set_tooltip is %r" % tip)
-    subprocess.run(["xdotool", "mousemove", "1200", "1000"], check=True, timeout=30)
     desktop.open_gate("tray-updated")
 
     desktop.at_gate("tray-hidden")
