@@ -1,6 +1,6 @@
-// The custom schemes as real WebKit URI schemes: each request's method and headers go to the core
-// first, which may answer at once; otherwise its body is read (bounded by the core's limit) and the
-// whole request is handed on, answered whenever the core's responder is called.
+// The custom schemes as real WebKit URI schemes: each request's method and headers go to the core,
+// which reads the body (bounded by the core's limit) only when the head does not decide the answer;
+// the request is answered whenever the core's responder is called.
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,23 +115,22 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         }
         backend->post([held, response = std::move(response)] { finish(held.get(), response); });
     };
-    WebViewEventSink* sink = route->webview->sink;
-    const std::string& label = route->webview->label;
-    if (!sink->admitSchemeRequest(label, route->scheme, http, respond)) return;
-
-    BodyRead body = readBody(request);
-    switch (body.outcome) {
-    case BodyRead::Outcome::TooLarge:
-        respond(payloadTooLargeResponse());
-        return;
-    case BodyRead::Outcome::Failed:
-        respond(bodyReadFailedResponse(body.error));
-        return;
-    case BodyRead::Outcome::Complete:
-        break;
-    }
-    http.body = std::move(body.bytes);
-    sink->schemeRequest(label, route->scheme, std::move(http), std::move(respond));
+    BodySource body = [request](const Responder& answer) -> std::optional<std::vector<std::uint8_t>> {
+        BodyRead read = readBody(request);
+        switch (read.outcome) {
+        case BodyRead::Outcome::TooLarge:
+            answer(payloadTooLargeResponse());
+            return std::nullopt;
+        case BodyRead::Outcome::Failed:
+            answer(bodyReadFailedResponse(read.error));
+            return std::nullopt;
+        case BodyRead::Outcome::Complete:
+            break;
+        }
+        return std::move(read.bytes);
+    };
+    route->webview->sink->schemeRequest(route->webview->label, route->scheme, std::move(http), body,
+                                        std::move(respond));
 }
 
 }  // namespace

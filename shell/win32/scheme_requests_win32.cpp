@@ -176,13 +176,17 @@ void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const
     };
     // A call the core refuses whatever its body (no permission, unknown command, wrong key) is
     // decided before a byte of the body is read.
-    if (!link->sink->admitSchemeRequest(link->label, read.scheme, read.request, respond)) return;
-    switch (readBody(read.content.get(), read.request.body)) {
-    case BodyRead::Complete: break;
-    case BodyRead::TooLarge: respond(plainResponse(413)); return;
-    case BodyRead::Failed: respond(plainResponse(400)); return;
-    }
-    link->sink->schemeRequest(link->label, read.scheme, std::move(read.request), std::move(respond));
+    ComPtr<IStream> content = std::move(read.content);
+    BodySource body = [&content](const Responder& answer) -> std::optional<std::vector<std::uint8_t>> {
+        std::vector<std::uint8_t> bytes;
+        switch (readBody(content.get(), bytes)) {
+        case BodyRead::Complete: return bytes;
+        case BodyRead::TooLarge: answer(plainResponse(413)); return std::nullopt;
+        case BodyRead::Failed: answer(plainResponse(400)); return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    link->sink->schemeRequest(link->label, read.scheme, std::move(read.request), body, std::move(respond));
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ TEST_F(BridgeAdmission, CallsRefusedWhateverTheirArgumentsAreAnsweredUnread) {
          "plugin opener not found"},
         {"local page, granted command", head("plugin:app|version", kLocalOrigin), ipc, true, std::nullopt},
         {"channel data needs no grant", channelFetch, ipc, true, std::nullopt},
-        {"OPTIONS is answered in full later", options, ipc, true, std::nullopt},
         {"local scheme", localPost, std::string(names::kLocalScheme), true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -59,11 +58,35 @@ TEST_F(BridgeAdmission, CallsRefusedWhateverTheirArgumentsAreAnsweredUnread) {
         }
     }
 
+    auto preflight = harness.admit(options);
+    EXPECT_FALSE(preflight.read);
+    ASSERT_TRUE(preflight.answer);
+    EXPECT_EQ(preflight.answer->status, 200);
+    EXPECT_EQ(preflight.answer->header("Access-Control-Allow-Headers"), "*");
+
     auto unsupported = harness.admit(textBody);
     EXPECT_FALSE(unsupported.read);
     ASSERT_TRUE(unsupported.answer);
     EXPECT_EQ(unsupported.answer->status, 500);
     EXPECT_EQ(unsupported.answer->bodyText(), "content type text/plain is not implemented");
+}
+
+TEST_F(BridgeAdmission, EachCallIsJudgedByItsOwnOrigin) {
+    // Calls from different pages take turns; each is decided by the Origin it carries.
+    const struct {
+        std::string_view origin;
+        std::string_view kind;
+    } turns[] = {{kLocalOrigin, "ok"}, {kRemoteOrigin, "error"}, {kLocalOrigin, "ok"},
+                 {"porthole://localhost.evil.example", "error"}, {kLocalOrigin, "ok"}, {kRemoteOrigin, "error"}};
+    for (const auto& turn : turns) {
+        auto answer = harness.invoke("plugin:app|version", turn.origin);
+        ASSERT_TRUE(answer) << turn.origin;
+        EXPECT_EQ(BridgeHarness::kind(*answer), turn.kind) << turn.origin;
+    }
+    auto invalid = harness.invoke("plugin:app|version", "not a url");
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->status, 500);
+    EXPECT_EQ(invalid->bodyText(), "Origin header is not a valid URL");
 }
 
 TEST_F(BridgeAdmission, AWrongKeyIsDroppedUnreadAndUnanswered) {

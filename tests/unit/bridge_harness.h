@@ -66,8 +66,9 @@ public:
         return answer;
     }
 
-    // Asks the shell about a request before its body is read, as the backends do: `read` says the
-    // body is wanted, `answer` is what the shell answered at once (nothing when it dropped it).
+    // Sends a request's head as the backends do, with a body source that records being asked and
+    // then fails as a broken stream would: `read` says the body was wanted, `answer` is what the
+    // shell answered before that (nothing when it dropped the request).
     struct Admission {
         bool read = false;
         std::optional<HttpResponse> answer;
@@ -75,8 +76,12 @@ public:
     Admission admit(const HttpRequest& head, std::string_view scheme = names::kIpcScheme,
                     const std::string& webview = "main") {
         Admission result;
-        result.read = shell->admitSchemeRequest(webview, std::string(scheme), head,
-                                                [&result](HttpResponse response) { result.answer = std::move(response); });
+        BodySource body = [&result](const Responder&) -> std::optional<std::vector<std::uint8_t>> {
+            result.read = true;
+            return std::nullopt;
+        };
+        shell->schemeRequest(webview, std::string(scheme), head, body,
+                             [&result](HttpResponse response) { result.answer = std::move(response); });
         backend.drain();
         return result;
     }

@@ -170,5 +170,51 @@ TEST(BridgeIpcRequest, BracketsInsideStringsAreNotNesting) {
     EXPECT_EQ(std::get<nlohmann::json>(parsed->body)["a"], std::string(5000, '[') + "\"{");
 }
 
+TEST(BridgeIpcRequest, TheHeadIsReadWithoutItsBody) {
+    HttpRequest head = validRequest();
+    head.body.clear();
+    auto call = parseIpcHead(head);
+    ASSERT_TRUE(call.ok()) << call.message();
+    EXPECT_TRUE(call->jsonBody);
+    EXPECT_EQ(call->request.command, "plugin:app|version");
+    EXPECT_EQ(call->request.callback, 11u);
+    EXPECT_EQ(call->request.error, 22u);
+
+    ASSERT_TRUE(setIpcBody(*call, BridgeHarness::bytes("{\"a\":1}")).ok());
+    EXPECT_EQ(std::get<nlohmann::json>(call->request.body), nlohmann::json({{"a", 1}}));
+    auto broken = parseIpcHead(head);
+    ASSERT_TRUE(broken.ok());
+    EXPECT_FALSE(setIpcBody(*broken, BridgeHarness::bytes("{\"a\":")).ok());
+
+    setHeader(head, "Content-Type", "application/octet-stream");
+    auto bytes = parseIpcHead(head);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_FALSE(bytes->jsonBody);
+    ASSERT_TRUE(setIpcBody(*bytes, {1, 2, 3}).ok());
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->request.body), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(BridgeIpcRequest, TheOriginMemoAnswersForTheOriginAskedAbout) {
+    OriginMemo memo;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> turns{
+        {"porthole://localhost", "porthole"},
+        {"https://jogar.meludora.com.br", "https"},
+        {"https://jogar.meludora.com.br", "https"},
+        {"not a url", std::nullopt},
+        {"porthole://localhost", "porthole"},
+        {"http://porthole.localhost", "http"},
+    };
+    for (const auto& [origin, scheme] : turns) {
+        auto parsed = memo.parse(origin);
+        auto fresh = url::parse(origin);
+        ASSERT_EQ(parsed.ok(), scheme.has_value()) << origin;
+        ASSERT_EQ(fresh.ok(), scheme.has_value()) << origin;
+        if (!scheme) continue;
+        EXPECT_EQ(parsed->scheme, *scheme) << origin;
+        EXPECT_EQ(parsed->host, fresh->host) << origin;
+        EXPECT_EQ(parsed->href(), fresh->href()) << origin;
+    }
+}
+
 }  // namespace
 }  // namespace porthole::bridge

@@ -51,15 +51,12 @@ public:
     virtual void fullscreenElementChanged(const std::string& webviewLabel, bool containsFullscreenElement) = 0;
     virtual void webviewFocusChanged(const std::string& webviewLabel, bool focused) = 0;
     virtual void pageLoad(const std::string& webviewLabel, const std::string& url, bool finished) = 0;
-    // A request on one of the custom schemes of the setup. `request.url` is in the canonical form
-    // "<scheme>://localhost/<path>". The responder may be called later.
-    virtual void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
-                               Responder respond) = 0;
-    // Asked before a custom-scheme request's body is read: `head` has the method, address and
-    // headers, and no body. True: read the body (bounded by readRequestBody) and hand the request
-    // to schemeRequest. False: the core has answered through `respond`, or dropped the request.
-    virtual bool admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme,
-                                    const HttpRequest& head, const Responder& respond) = 0;
+    // A request on one of the custom schemes of the setup. `head` has the method, the address in
+    // the canonical form "<scheme>://localhost/<path>" and the headers, and no body: the core asks
+    // `body` for it only when the request's head does not already decide the answer. The responder
+    // may be called later.
+    virtual void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
+                               const BodySource& body, Responder respond) = 0;
     // A string message posted by the page; non-string messages are dropped by the backend.
     virtual void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                                  const std::string& text) = 0;

@@ -274,14 +274,19 @@ void Shell::pageLoad(const std::string& webviewLabel, const std::string& url, bo
     }
 }
 
-void Shell::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
-                          Responder respond) {
-    bridge_->schemeRequest(webviewLabel, scheme, std::move(request), std::move(respond));
+void Shell::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
+                          const BodySource& body, Responder respond) {
+    bridge_->schemeRequest(webviewLabel, scheme, std::move(head), body, std::move(respond));
 }
 
-bool Shell::admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
-                               const Responder& respond) {
-    return bridge_->admitSchemeRequest(webviewLabel, scheme, head, respond);
+void Shell::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
+                          Responder respond) {
+    std::vector<std::uint8_t> bytes = std::move(request.body);
+    request.body.clear();
+    BodySource body = [&bytes](const Responder&) -> std::optional<std::vector<std::uint8_t>> {
+        return std::move(bytes);
+    };
+    bridge_->schemeRequest(webviewLabel, scheme, std::move(request), body, std::move(respond));
 }
 
 void Shell::messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {

@@ -78,10 +78,11 @@ public:
     void fullscreenElementChanged(const std::string& webviewLabel, bool containsFullscreenElement) override;
     void webviewFocusChanged(const std::string& webviewLabel, bool focused) override;
     void pageLoad(const std::string& webviewLabel, const std::string& url, bool finished) override;
+    void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
+                       const BodySource& body, Responder respond) override;
+    // A request whose body is already at hand.
     void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
-                       Responder respond) override;
-    bool admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
-                            const Responder& respond) override;
+                       Responder respond);
     void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl,
                          const std::string& text) override;
     bool navigationFailed(const std::string& webviewLabel, const std::string& url,

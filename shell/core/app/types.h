@@ -38,6 +38,11 @@ struct HttpResponse {
 // answer back to the thread that owns the web view. Call it exactly once.
 using Responder = std::function<void(HttpResponse)>;
 
+// Reads the body of a custom-scheme request, bounded by kMaxRequestBodyBytes. Nothing when the
+// body could not be had whole (too large, or the engine's stream failed): the request has then
+// been answered through `respond`.
+using BodySource = std::function<std::optional<std::vector<std::uint8_t>>(const Responder& respond)>;
+
 struct StartupScript {
     std::string source;
     bool mainFrameOnly = true;

@@ -43,13 +43,22 @@ struct Bridge::State {
         return record && record->definition.useHttpsScheme;
     }
 
+    // What makes a page local: the same for every call but for the window's https setting.
+    const LocalOrigins& localOrigins(const std::string& windowLabel) {
+        const bool https = useHttpsScheme(windowLabel);
+        std::optional<LocalOrigins>& kept = https ? httpsLocalOrigins : httpLocalOrigins;
+        if (!kept) {
+            kept.emplace();
+            kept->osName = std::string(shell.backend().osName());
+            kept->useHttpsScheme = https;
+            if (const auto* base = std::get_if<url::Url>(&shell.context().config.build.frontendDist))
+                kept->appBaseAddress = *base;
+        }
+        return *kept;
+    }
+
     Caller caller(const std::string& windowLabel, const std::string& webviewLabel) {
-        Caller result{windowLabel, webviewLabel, {}};
-        result.localOrigins.osName = std::string(shell.backend().osName());
-        result.localOrigins.useHttpsScheme = useHttpsScheme(windowLabel);
-        if (const auto* base = std::get_if<url::Url>(&shell.context().config.build.frontendDist))
-            result.localOrigins.appBaseAddress = *base;
-        return result;
+        return Caller{windowLabel, webviewLabel, &localOrigins(windowLabel)};
     }
 
     void localSchemeRequest(const std::string& webviewLabel, const HttpRequest& request, const Responder& respond) {
@@ -66,12 +75,15 @@ struct Bridge::State {
         respond(handler.handle(request));
     }
 
-    void ipcSchemeRequest(const std::string& webviewLabel, const HttpRequest& request, Responder respond) {
-        if (request.method == "OPTIONS") {
+    // Everything the head decides is decided before the body is read: a call refused or dropped
+    // whatever its arguments never makes the shell read them.
+    void ipcSchemeRequest(const std::string& webviewLabel, HttpRequest head, const BodySource& readBody,
+                          Responder respond) {
+        if (head.method == "OPTIONS") {
             respond(ipcPreflightResponse());
             return;
         }
-        if (request.method != "POST") {
+        if (head.method != "POST") {
             respond(ipcTextResponse(405, "only POST and OPTIONS are allowed"));
             return;
         }
@@ -80,30 +92,28 @@ struct Bridge::State {
             respond(ipcTextResponse(500, "failed to acquire webview reference"));
             return;
         }
-        auto parsed = parseIpcRequest(request);
-        if (!parsed) {
-            respond(ipcTextResponse(500, parsed.message()));
+        auto call = parseIpcHead(head, &pageOrigins);
+        if (!call) {
+            respond(ipcTextResponse(500, call.message()));
             return;
         }
-        dispatcher.dispatch(caller(*window, webviewLabel), *parsed,
-                            [respond = std::move(respond)](InvokeResponse answer) { respond(ipcResponse(answer)); });
-    }
-
-    // The checks of ipcSchemeRequest that need no body, and the dispatcher's own.
-    bool admitIpcRequest(const std::string& webviewLabel, const HttpRequest& head, const Responder& respond) {
-        if (head.method != "POST") return true;  // answered in full without a body
-        auto window = shell.windowOfWebview(webviewLabel);
-        if (!window) return true;
-        auto parsed = parseIpcRequest(head);
-        if (!parsed) {
-            // A content-type fault stands whatever the body; any later check is repeated in full.
-            respond(ipcTextResponse(500, parsed.message()));
-            return false;
+        const Caller who = caller(*window, webviewLabel);
+        Admission admission = dispatcher.admit(who, call->request);
+        if (admission.kind == Admission::Kind::Drop) return;
+        if (admission.kind == Admission::Kind::Answer) {
+            respond(ipcResponse(admission.answer));
+            return;
         }
-        Admission admission = dispatcher.admit(caller(*window, webviewLabel), *parsed);
-        if (admission.kind == Admission::Kind::Proceed) return true;
-        if (admission.kind == Admission::Kind::Answer) respond(ipcResponse(admission.answer));
-        return false;
+
+        auto body = readBody(respond);
+        if (!body) return;  // answered by the backend
+        if (auto read = setIpcBody(*call, std::move(*body)); !read) {
+            respond(ipcTextResponse(500, read.message()));
+            return;
+        }
+        call->request.headers = std::move(head.headers);
+        dispatcher.run(who, call->request,
+                       [respond = std::move(respond)](InvokeResponse answer) { respond(ipcResponse(answer)); });
     }
 
     void postMessage(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {
@@ -128,6 +138,9 @@ struct Bridge::State {
     commands::ResourceTable resources;
     commands::DesktopState desktop;
     Dispatcher dispatcher;
+    OriginMemo pageOrigins;
+    std::optional<LocalOrigins> httpLocalOrigins;
+    std::optional<LocalOrigins> httpsLocalOrigins;
 };
 
 Bridge::Bridge(Shell& shell) : state_(std::make_unique<State>(shell)) {}
@@ -163,21 +176,22 @@ std::vector<std::string> Bridge::customSchemes() const {
     return {std::string(names::kLocalScheme), std::string(names::kIpcScheme)};
 }
 
-void Bridge::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
-                           Responder respond) {
+void Bridge::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
+                           const BodySource& body, Responder respond) {
+    if (scheme == names::kIpcScheme) {
+        state_->ipcSchemeRequest(webviewLabel, std::move(head), body, std::move(respond));
+        return;
+    }
+    // The local scheme answers from its bundle whatever the body, but a body over the limit is
+    // still refused as on the IPC scheme.
+    auto bytes = body(respond);
+    if (!bytes) return;
+    head.body = std::move(*bytes);
     if (scheme == names::kLocalScheme) {
-        state_->localSchemeRequest(webviewLabel, request, respond);
-    } else if (scheme == names::kIpcScheme) {
-        state_->ipcSchemeRequest(webviewLabel, request, std::move(respond));
+        state_->localSchemeRequest(webviewLabel, head, respond);
     } else {
         respond(ipcTextResponse(404, "unknown scheme " + scheme));
     }
-}
-
-bool Bridge::admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
-                                const Responder& respond) {
-    if (scheme == names::kIpcScheme) return state_->admitIpcRequest(webviewLabel, head, respond);
-    return true;
 }
 
 void Bridge::messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {

@@ -30,12 +30,10 @@ public:
     // The custom schemes every web view registers: the local scheme and the IPC scheme.
     std::vector<std::string> customSchemes() const;
 
-    void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
-                       Responder respond);
-    // Decides on a custom-scheme request before its body is read: an IPC call that would be
-    // refused or dropped whatever its arguments is answered (or dropped) here, unread.
-    bool admitSchemeRequest(const std::string& webviewLabel, const std::string& scheme, const HttpRequest& head,
-                            const Responder& respond);
+    // A custom-scheme request. Its head is decided on first: an IPC call that would be refused or
+    // dropped whatever its arguments is answered (or dropped) without its body being read.
+    void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
+                       const BodySource& body, Responder respond);
     void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text);
 
     // Built-in events. `name` is the part after the event prefix ("resize", "close-requested"...).

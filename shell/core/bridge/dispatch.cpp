@@ -40,7 +40,7 @@ commands::Plugin* Dispatcher::findPlugin(std::string_view name) const {
 }
 
 Admission Dispatcher::admit(const Caller& caller, const InvokeRequest& request) const {
-    const acl::Origin origin = classifyOrigin(request.pageUrl, caller.localOrigins);
+    const acl::Origin origin = classifyOrigin(request.pageUrl, *caller.localOrigins);
 
     if (!sameKey(invokeKey_, request.invokeKey)) {
         // The expected key is a secret of this run: it is never written anywhere.
@@ -78,14 +78,21 @@ void Dispatcher::dispatch(const Caller& caller, const InvokeRequest& request, co
         respond(std::move(admission.answer));
         return;
     }
+    run(caller, request, respond);
+}
 
+void Dispatcher::run(const Caller& caller, const InvokeRequest& request, const InvokeResponder& respond) const {
     if (request.command == names::kChannelFetchCommand) {
         respond(channels_.fetch(caller.webviewLabel, request));
         return;
     }
 
     const auto pluginCommand = splitPluginCommand(request.command);
-    commands::Plugin* plugin = findPlugin(pluginCommand->plugin);
+    commands::Plugin* plugin = pluginCommand ? findPlugin(pluginCommand->plugin) : nullptr;
+    if (!plugin) {
+        respond(InvokeResponse::failure("Command " + request.command + " not found"));
+        return;
+    }
     commands::CommandCall call{pluginCommand->plugin, pluginCommand->command, caller.windowLabel, caller.webviewLabel,
                                request};
     if (!plugin->run(call, respond))

@@ -17,7 +17,7 @@ namespace porthole::bridge {
 struct Caller {
     std::string windowLabel;
     std::string webviewLabel;
-    LocalOrigins localOrigins;
+    const LocalOrigins* localOrigins = nullptr;  // never null; outlives the call's dispatch
 };
 
 // What the dispatcher decides about a call before looking at its arguments.
@@ -48,6 +48,9 @@ public:
     // The steps of dispatch that do not depend on the call's arguments (`request.body` is not
     // read): origin, invoke key, permission, plugin presence, application commands.
     Admission admit(const Caller& caller, const InvokeRequest& request) const;
+
+    // The rest of dispatch, for a call `admit` has let proceed: its command runs.
+    void run(const Caller& caller, const InvokeRequest& request, const InvokeResponder& respond) const;
 
 private:
     commands::Plugin* findPlugin(std::string_view name) const;

@@ -112,56 +112,79 @@ std::optional<std::string> mediaTypeEssence(std::string_view text) {
     return essence;
 }
 
-Result<InvokeRequest> parseIpcRequest(const HttpRequest& request) {
-    InvokeRequest parsed;
+Result<url::Url> OriginMemo::parse(std::string_view origin) {
+    if (filled_ && origin == text_) return url_;
+    auto parsed = url::parse(origin);
+    if (!parsed) return parsed;
+    text_ = std::string(origin);
+    url_ = *parsed;
+    filled_ = true;
+    return parsed;
+}
 
-    std::string_view path = requestPath(request.url);
+Result<IpcCall> parseIpcHead(const HttpRequest& head, OriginMemo* origins) {
+    IpcCall call;
+    InvokeRequest& parsed = call.request;
+
+    std::string_view path = requestPath(head.url);
     if (!path.empty()) path.remove_prefix(1);
     parsed.command = url::percentDecodeUtf8Lossy(path);
 
     std::string contentType(kOctetStream);
-    if (auto header = request.header("Content-Type")) {
+    if (auto header = head.header("Content-Type")) {
         if (!isVisibleAscii(*header)) return fail("unknown content type");
         auto essence = mediaTypeEssence(*header);
         if (!essence) return fail("unknown content type");
         contentType = std::move(*essence);
     }
 
-    auto key = requiredText(request, names::kInvokeKeyHeader);
+    auto key = requiredText(head, names::kInvokeKeyHeader);
     if (!key) return key.error();
     parsed.invokeKey = std::string(*key);
 
-    auto origin = request.header("Origin");
+    auto origin = head.header("Origin");
     if (!origin) return fail("missing Origin header");
     if (!isVisibleAscii(*origin)) return fail("Origin header value must be a string");
-    auto pageUrl = url::parse(*origin);
+    auto pageUrl = origins ? origins->parse(*origin) : url::parse(*origin);
     if (!pageUrl) return fail("Origin header is not a valid URL");
     parsed.pageUrl = std::move(pageUrl).value();
 
-    auto callback = requiredId(request, names::kCallbackHeader);
+    auto callback = requiredId(head, names::kCallbackHeader);
     if (!callback) return callback.error();
     parsed.callback = *callback;
-    auto error = requiredId(request, names::kErrorHeader);
+    auto error = requiredId(head, names::kErrorHeader);
     if (!error) return error.error();
     parsed.error = *error;
 
-    if (contentType == kOctetStream) {
-        parsed.body = request.body;
-    } else if (contentType == kJson) {
-        if (request.body.empty()) {
-            parsed.body = nlohmann::json::object();
-        } else {
-            auto body = parsePageJson(std::string_view(reinterpret_cast<const char*>(request.body.data()),
-                                                       request.body.size()));
-            if (!body) return body.error();
-            parsed.body = std::move(body).value();
-        }
-    } else {
+    if (contentType == kJson) {
+        call.jsonBody = true;
+    } else if (contentType != kOctetStream) {
         return fail("content type " + contentType + " is not implemented");
     }
+    return call;
+}
 
-    parsed.headers = request.headers;
-    return parsed;
+Result<void> setIpcBody(IpcCall& call, std::vector<std::uint8_t> body) {
+    if (!call.jsonBody) {
+        call.request.body = std::move(body);
+        return {};
+    }
+    if (body.empty()) {
+        call.request.body = nlohmann::json::object();
+        return {};
+    }
+    auto value = parsePageJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!value) return value.error();
+    call.request.body = std::move(value).value();
+    return {};
+}
+
+Result<InvokeRequest> parseIpcRequest(const HttpRequest& request) {
+    auto call = parseIpcHead(request);
+    if (!call) return call.error();
+    if (auto body = setIpcBody(*call, request.body); !body) return body.error();
+    call->request.headers = request.headers;
+    return std::move(call->request);
 }
 
 }  // namespace porthole::bridge
