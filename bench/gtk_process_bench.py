@@ -11,6 +11,11 @@
   the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
   request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
   against a simple POST without those headers, and the bridge call split at its fetch;
+- side by side: both programs run at once on the starter page and take turns, a block of 25 calls
+  each, through the loopback stand-in (the program first in even rounds, the reference in odd
+  ones), so both are timed under the same load on the same machine minutes; the round trip's
+  target is judged here. Each program alone, a median of 5 moves by more than the 5% margin from
+  one run to the next: both rows are printed;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -71,8 +76,49 @@ class Reports:
             self.items.clear()
 
 
-def serve(reports):
-    """The loopback stand-in: the service's first screen at "/", the probes' reports as POSTs."""
+class Turns:
+    """Side by side runs: both programs ask for turn `round` (a POST to /turn carrying the time of
+    their previous block); the answer comes when that turn is theirs. In even rounds the program
+    goes first, in odd rounds the reference; round 0 starts once both have asked for it."""
+
+    KINDS = ("meludora", "reference")
+
+    def __init__(self, rounds):
+        self.cond = threading.Condition()
+        self.rounds = rounds
+        self.step = 0  # turns done so far
+        self.ready = set()
+        self.blocks = {kind: [] for kind in self.KINDS}
+        self.failed = False
+
+    def position(self, who, round):
+        first = self.KINDS[round % 2]
+        return 2 * round + (0 if who == first else 1)
+
+    def take(self, who, round, block_ms, timeout=120):
+        with self.cond:
+            if round > 0:
+                self.blocks[who].append(block_ms)
+                self.step += 1
+                self.cond.notify_all()
+            if round >= self.rounds:
+                return True
+            self.ready.add(who)
+            mine = self.position(who, round)
+            done = self.cond.wait_for(lambda: self.failed or (len(self.ready) == 2 and self.step == mine), timeout)
+            if not done:
+                self.failed = True
+                self.cond.notify_all()
+            return done and not self.failed
+
+    def finished(self, timeout):
+        with self.cond:
+            return self.cond.wait_for(lambda: self.failed or self.step == 2 * self.rounds, timeout) and not self.failed
+
+
+def serve(reports, turns_of=lambda: None):
+    """The loopback stand-in: the service's first screen at "/", the probes' reports as POSTs, and
+    the turns of a side by side run at "/turn"."""
     page = SERVICE_PAGE.read_bytes()
 
     class Handler(BaseHTTPRequestHandler):
@@ -90,7 +136,14 @@ def serve(reports):
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            reports.put(self.path.strip("/"), json.loads(body or b"null"))
+            if self.path == "/turn":
+                asked, turns = json.loads(body), turns_of()
+                if not turns or not turns.take(asked["who"], asked["round"], asked["blockMs"]):
+                    self.send_response(503)
+                    self.end_headers()
+                    return
+            else:
+                reports.put(self.path.strip("/"), json.loads(body or b"null"))
             self.send_response(204)
             self.send_header("Access-Control-Allow-Origin", "*")
             self.end_headers()
@@ -141,18 +194,21 @@ def fixed_names():
     return dict(re.findall(r'^inline constexpr std::string_view (k\w+) = "([^"]*)";', text, re.M))
 
 
+TURN_BLOCK = 25  # calls in one turn of a side by side run
+
+
 def probe_text(kind, mode, port, calls):
     source = (HERE / "probes" / f"{kind}_probe.js").read_text()
     source = source.replace("@COMMON@", (HERE / "probes" / "common.js").read_text())
     for name, value in fixed_names().items():
         source = source.replace("{{" + name + "}}", value)
     return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)
-            .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)))
+            .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)).replace("@BLOCK@", str(TURN_BLOCK))
+            .replace("@ROUNDS@", str(max(1, calls // TURN_BLOCK))))
 
 
-def one_run(kind, mode, args, reports, port):
-    """One launch of one program on one page; answers its figures."""
-    home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
+def launch(kind, mode, args, port, home):
+    """Starts one program on one page with a fresh profile under `home`; answers (session, command)."""
     probe = home / "probe.js"
     probe.write_text(probe_text(kind, mode, port, args.calls))
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
@@ -160,23 +216,49 @@ def one_run(kind, mode, args, reports, port):
     service = f"http://127.0.0.1:{port}/"
     if kind == "meludora":
         env["MELUDORA_E2E_PROBE"] = str(probe)
-        if mode == "local":
-            command = [args.program]
-        else:
+        if mode == "remote":
             env[args.address_variable] = service
             command = [args.service_program]
+        else:
+            command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
         if mode == "remote":
             command.append(service)
-    reports.clear()
-    load = load_average()
-    started = time.monotonic()
     # Each program on a private session bus, as the end-to-end tests run it: the engine's sandbox
     # proxies that bus into the web process.
     session = subprocess.Popen(["dbus-run-session", "--"] + command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
+    return session, command
+
+
+def paired_run(args, turns, port):
+    """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
+    time of one call of each, over all its turns."""
+    load = load_average()
+    launched = []
+    try:
+        for kind in Turns.KINDS:
+            home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-paired-"))
+            launched.append((home, *launch(kind, "paired", args, port, home)))
+        if not turns.finished(300):
+            raise RuntimeError("side by side run: the programs did not finish their turns")
+        return {kind: {"call_us": 1000.0 * sum(turns.blocks[kind]) / (len(turns.blocks[kind]) * TURN_BLOCK),
+                       "load": load} for kind in Turns.KINDS}
+    finally:
+        for home, session, command in launched:
+            stop(session, command[0])
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def one_run(kind, mode, args, reports, port):
+    """One launch of one program on one page; answers its figures."""
+    home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
+    reports.clear()
+    load = load_average()
+    started = time.monotonic()
+    session, command = launch(kind, mode, args, port, home)
     try:
         loaded = reports.wait("loaded", 60)
         if not loaded:
@@ -263,7 +345,8 @@ def settled_tree(program, window=5, tolerance=0.3, limit=30.0):
 ROWS = [
     ("start to load event, starter page (ms)", "local", "start_ms", "ratio", 1.05),
     ("start to load event, service page (ms)", "remote", "start_ms", "ratio", 1.05),
-    ("bridge round trip vs same-shape fetch (us)", "local", "call_us", "ratio", 1.05),
+    ("bridge round trip vs same-shape fetch, side by side in turns (us)", "paired", "call_us", "ratio", 1.05),
+    ("bridge round trip vs same-shape fetch, each program alone (us)", "local", "call_us", "ratio", None),
     ("main process RSS (MiB)", "local", "main_mib", "diff", 2.0),
     ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
     ("bridge round trip vs simple fetch (us)", "local", ("call_us", "simple_us"), "ratio", None),
@@ -322,9 +405,10 @@ def main():
 
     display = start_display()
     reports = Reports()
-    server = serve(reports)
+    current_turns = [None]
+    server = serve(reports, lambda: current_turns[0])
     port = server.server_address[1]
-    results = {kind: {"local": [], "remote": []} for kind in ("meludora", "reference")}
+    results = {kind: {"local": [], "remote": [], "paired": []} for kind in ("meludora", "reference")}
     try:
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
@@ -332,6 +416,11 @@ def main():
                 for kind in order:
                     results[kind][mode].append(one_run(kind, mode, args, reports, port))
                     print(f"run {run + 1} {kind} {mode}: " + json.dumps(results[kind][mode][-1]), flush=True)
+            current_turns[0] = Turns(max(1, args.calls // TURN_BLOCK))
+            paired = paired_run(args, current_turns[0], port)
+            for kind, figures in paired.items():
+                results[kind]["paired"].append(figures)
+            print(f"run {run + 1} side by side: " + json.dumps(paired), flush=True)
     finally:
         server.shutdown()
         if display:

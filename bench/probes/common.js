@@ -19,3 +19,22 @@ const timeInterleaved = async (kinds, calls) => {
   const done = Math.ceil(calls / block) * block;
   return Object.fromEntries(names.map((name) => [name, total[name] / done]));
 };
+// Side by side: both programs run at once and take turns through the loopback stand-in, which
+// answers a program's turn request only when its turn has come; each turn is a block of calls.
+// The first block goes to each program in turn, so neither always follows the other.
+const takeTurns = async (who, call) => {
+  const rounds = @ROUNDS@;
+  const block = @BLOCK@;
+  const turn = (round, blockMs) => fetch('http://127.0.0.1:@PORT@/turn', {
+    method: 'POST', mode: 'no-cors', body: JSON.stringify({ who, round, blockMs }),
+  });
+  await call();
+  let blockMs = 0;
+  for (let round = 0; round < rounds; ++round) {
+    await turn(round, blockMs);
+    const start = performance.now();
+    for (let i = 0; i < block; ++i) await call();
+    blockMs = performance.now() - start;
+  }
+  await turn(rounds, blockMs);
+};

@@ -6,9 +6,13 @@
   @COMMON@
   window.addEventListener('load', async () => {
     await report('loaded', {});
-    if ('@MODE@' !== 'local') return;
     const api = window['{{kGlobalApi}}'].core;
     const command = 'plugin:app|version';
+    if ('@MODE@' === 'paired') {
+      await takeTurns('meludora', () => api.invoke(command));
+      return;
+    }
+    if ('@MODE@' !== 'local') return;
     const answer = await api.invoke(command);
 
     let start = performance.now();

@@ -26,6 +26,10 @@
   };
   window.addEventListener('load', async () => {
     await report('loaded', {});
+    if ('@MODE@' === 'paired') {
+      await takeTurns('reference', shaped);
+      return;
+    }
     if ('@MODE@' !== 'local') return;
     const answer = await shaped();
     await simple();
