@@ -104,6 +104,7 @@ class Turns:
             if round >= self.rounds:
                 return True
             self.ready.add(who)
+            self.cond.notify_all()
             mine = self.position(who, round)
             done = self.cond.wait_for(lambda: self.failed or (len(self.ready) == 2 and self.step == mine), timeout)
             if not done:
