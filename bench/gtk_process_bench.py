@@ -79,7 +79,8 @@ class Reports:
 class Turns:
     """Side by side runs: both programs ask for turn `round` (a POST to /turn carrying the time of
     their previous block); the answer comes when that turn is theirs. In even rounds the program
-    goes first, in odd rounds the reference; round 0 starts once both have asked for it."""
+    goes first, in odd rounds the reference; round 0 starts once both have asked for it and
+    `start` has been called."""
 
     KINDS = ("meludora", "reference")
 
@@ -90,6 +91,7 @@ class Turns:
         self.ready = set()
         self.blocks = {kind: [] for kind in self.KINDS}
         self.failed = False
+        self.started = False
 
     def position(self, who, round):
         first = self.KINDS[round % 2]
@@ -106,11 +108,20 @@ class Turns:
             self.ready.add(who)
             self.cond.notify_all()
             mine = self.position(who, round)
-            done = self.cond.wait_for(lambda: self.failed or (len(self.ready) == 2 and self.step == mine), timeout)
+            done = self.cond.wait_for(lambda: self.failed or (self.started and self.step == mine), timeout)
             if not done:
                 self.failed = True
                 self.cond.notify_all()
             return done and not self.failed
+
+    def both_ready(self, timeout):
+        with self.cond:
+            return self.cond.wait_for(lambda: len(self.ready) == 2, timeout)
+
+    def start(self):
+        with self.cond:
+            self.started = True
+            self.cond.notify_all()
 
     def finished(self, timeout):
         with self.cond:
@@ -234,6 +245,33 @@ def launch(kind, mode, args, port, home):
     return session, command
 
 
+def cpu_seconds(roots):
+    """Processor time used so far by the process trees below `roots`."""
+    total = 0
+    for root in roots:
+        for pid in [root, *processes.descendants(root)]:
+            try:
+                fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+                total += int(fields[11]) + int(fields[12])
+            except (OSError, IndexError, ValueError):
+                continue
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
+    """Waits until the trees below `roots` together use less than `share` of one core over
+    `window` seconds (at most `limit` seconds); answers the seconds waited."""
+    start = time.monotonic()
+    before = cpu_seconds(roots)
+    while time.monotonic() - start < limit:
+        time.sleep(window)
+        now = cpu_seconds(roots)
+        if now - before < share * window:
+            break
+        before = now
+    return time.monotonic() - start
+
+
 def paired_run(args, turns, port):
     """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
     time of one call of each, over all its turns."""
@@ -243,10 +281,16 @@ def paired_run(args, turns, port):
         for kind in Turns.KINDS:
             home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-paired-"))
             launched.append((home, *launch(kind, "paired", args, port, home)))
+        if not turns.both_ready(60):
+            raise RuntimeError("side by side run: the programs did not both load the page")
+        # Each web process goes on working for seconds after its page's load; the turns start
+        # once neither program's processes use the processor much any more.
+        waited = wait_quiet([session.pid for _, session, _ in launched])
+        turns.start()
         if not turns.finished(300):
             raise RuntimeError("side by side run: the programs did not finish their turns")
         return {kind: {"call_us": 1000.0 * sum(turns.blocks[kind]) / (len(turns.blocks[kind]) * TURN_BLOCK),
-                       "load": load} for kind in Turns.KINDS}
+                       "load": load, "quiet_after_s": round(waited, 1)} for kind in Turns.KINDS}
     finally:
         for home, session, command in launched:
             stop(session, command[0])

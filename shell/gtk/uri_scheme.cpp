@@ -102,6 +102,7 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     http.url = uri ? uri : "";
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        http.headers.reserve(16);
         soup_message_headers_foreach(headers, collectHeader, &http.headers);
     }
 

@@ -47,7 +47,26 @@
     return Uint8Array.from(payload);
   }
 
+  // Whether the payload is an object with nothing in it (a call without arguments), which
+  // serialises as "{}" whatever the replacer: JSON.stringify is then spared calling the replacer
+  // back, a call that costs more than the rest of the encoding.
+  function isEmptyRecord(value) {
+    if (value === null || typeof value !== 'object' || Object.getPrototypeOf(value) !== Object.prototype) {
+      return false;
+    }
+    if (value.toJSON !== undefined || value['{{kToIpcMethod}}'] !== undefined) {
+      return false;
+    }
+    for (const _key in value) {
+      return false;
+    }
+    return true;
+  }
+
   function encodeForScheme(payload) {
+    if (isEmptyRecord(payload)) {
+      return { contentType: 'application/json', body: '{}' };
+    }
     if (Array.isArray(payload)) {
       // As a fetch body an array would turn into the text "1,2,3", so it is sent as those bytes.
       return { contentType: 'application/octet-stream', body: byteList(payload) };

@@ -156,6 +156,12 @@ test('post-message on Linux goes to the engine message handler', async () => {
 const PAYLOADS = [
   ['plain object', '{ a: 1, b: [true, null] }', 'application/json', '{"a":1,"b":[true,null]}', { a: 1, b: [true, null] }],
   ['default payload', 'undefined', 'application/json', '{}', {}],
+  ['empty object', '{}', 'application/json', '{}', {}],
+  ['empty Map', 'new Map()', 'application/json', '{}', {}],
+  ['empty object with a hidden property', 'Object.defineProperty({}, "x", { value: 1 })', 'application/json', '{}', {}],
+  ['empty object without a prototype', 'Object.create(null)', 'application/json', '{}', {}],
+  ['empty object with its own JSON form', '{ toJSON() { return 5; } }', 'application/json', '5', 5],
+  ['empty object inheriting a to-IPC method', `Object.create({ ${names.kToIpcMethod}() { return "p"; } })`, 'application/json', '"p"', 'p'],
   ['text', '"hi"', 'application/json', '"hi"', 'hi'],
   ['Map', 'new Map([["a", 1], ["b", new Map([["c", 2]])]])', 'application/json', '{"a":1,"b":{"c":2}}', { a: 1, b: { c: 2 } }],
   ['nested Uint8Array', '{ bytes: new Uint8Array([1, 2, 255]) }', 'application/json', '{"bytes":[1,2,255]}', { bytes: [1, 2, 255] }],
@@ -178,6 +184,22 @@ test('payload conversion over the IPC scheme', async (t) => {
       const [request] = page.requests;
       assert.equal(request.headers['content-type'], contentType);
       assert.deepEqual(request.body, typeof body === 'string' ? Buffer.from(body) : body);
+    });
+  }
+});
+
+test('an empty payload still takes a JSON form the page gave every object', async (t) => {
+  const cases = [
+    ['toJSON', '5'],
+    [names.kToIpcMethod, '"p"'],
+  ];
+  for (const [member, body] of cases) {
+    await t.test(member, async () => {
+      const page = createPage();
+      page.run(`Object.defineProperty(Object.prototype, '${member}', { value() { return ${body}; } })`);
+      page.internals.invoke('cmd', inPage(page, '{}'));
+      await settle();
+      assert.equal(page.requests[0].body.toString(), body);
     });
   }
 });

@@ -182,9 +182,20 @@ TEST(BridgeIpcRequest, TheHeadIsReadWithoutItsBody) {
 
     ASSERT_TRUE(setIpcBody(*call, BridgeHarness::bytes("{\"a\":1}")).ok());
     EXPECT_EQ(std::get<nlohmann::json>(call->request.body), nlohmann::json({{"a", 1}}));
-    auto broken = parseIpcHead(head);
-    ASSERT_TRUE(broken.ok());
-    EXPECT_FALSE(setIpcBody(*broken, BridgeHarness::bytes("{\"a\":")).ok());
+    const std::vector<std::pair<std::string, std::optional<nlohmann::json>>> bodies{
+        {"", nlohmann::json::object()},      {"{}", nlohmann::json::object()}, {" { } ", nlohmann::json::object()},
+        {"[]", nlohmann::json::array()},     {"{}}", std::nullopt},            {"{\"a\":", std::nullopt},
+        {"{]", std::nullopt},                {"\"{}\"", nlohmann::json("{}")},
+    };
+    for (const auto& [text, expected] : bodies) {
+        auto fresh = parseIpcHead(head);
+        ASSERT_TRUE(fresh.ok());
+        auto read = setIpcBody(*fresh, BridgeHarness::bytes(text));
+        ASSERT_EQ(read.ok(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(std::get<nlohmann::json>(fresh->request.body), *expected) << text;
+        }
+    }
 
     setHeader(head, "Content-Type", "application/octet-stream");
     auto bytes = parseIpcHead(head);

@@ -169,7 +169,8 @@ Result<void> setIpcBody(IpcCall& call, std::vector<std::uint8_t> body) {
         call.request.body = std::move(body);
         return {};
     }
-    if (body.empty()) {
+    // No body, or the empty object of a call without arguments (the usual case): no parser needed.
+    if (body.empty() || (body.size() == 2 && body[0] == '{' && body[1] == '}')) {
         call.request.body = nlohmann::json::object();
         return {};
     }

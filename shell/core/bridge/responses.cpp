@@ -11,6 +11,7 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(),
 HttpResponse withCorsHeaders(int status) {
     HttpResponse response;
     response.status = status;
+    response.headers.reserve(4);
     response.headers.push_back({"Access-Control-Allow-Origin", "*"});
     response.headers.push_back({"Access-Control-Expose-Headers", std::string(names::kResponseHeader)});
     return response;
