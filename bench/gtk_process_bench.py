@@ -21,6 +21,9 @@
   the first loop starts at the load event, while the web process is still busy with the page, and
   these start seconds later in both programs. The bare fetch against the reference's fetch is the
   engine and the shell; the bridge call minus the bare fetch is what the page scripts add;
+- reading headers, on the bare engine: half of the reference's later fetches go to a scheme whose
+  handler first reads the request's headers (this engine hands them over only as a whole map); the
+  ratio of the two is what that reading costs any handler whose calls carry their data in headers;
 - memory: resident set of the main process, of the web process and of the whole process tree (main,
   web and network processes, the sandbox's helpers), once the round trips are done; and of the tree
   again once it has settled (the web process keeps growing for some seconds after a page's load
@@ -327,7 +330,8 @@ def one_run(kind, mode, args, reports, port):
                 result["bare_us"] = interleaved["bare"] * 1000.0
                 result["split_scripts_us"] = (interleaved["bridge"] - interleaved["bare"]) * 1000.0
             elif "shaped" in interleaved:
-                result["later_us"] = statistics.mean((interleaved["shaped"], interleaved["again"])) * 1000.0
+                result["later_us"] = interleaved["shaped"] * 1000.0
+                result["headers_read_us"] = interleaved["headersRead"] * 1000.0
         # Memory once the page has settled.
         time.sleep(1.0)
         result.update(memory(program))
@@ -399,6 +403,8 @@ ROWS = [
     ("bridge round trip vs same-shape fetch, later calls (us)", "local", "later_us", "ratio", None),
     ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", "local", ("bare_us", "later_us"),
      "ratio", None),
+    ("reference alone: its fetch answered after reading the request's headers (us)", "local",
+     ("headers_read_us", "later_us"), "reference ratio", None),
     ("main process RSS, the engine's shared memory left out (MiB)", "local", "main_own_mib", "diff", None),
     ("web process RSS (MiB)", "local", "web_mib", "diff", None),
     ("process tree RSS, settled (MiB)", "local", "settled_tree_mib", "diff", None),
@@ -417,9 +423,11 @@ def table(results):
     rows = []
     for name, mode, key, compared, target in ROWS:
         ours_key, reference_key = (key, key) if isinstance(key, str) else key
-        ours, theirs = median("meludora", mode, ours_key), median("reference", mode, reference_key)
+        # A "reference ratio" compares two figures of the reference with each other.
+        ours = median("reference" if compared == "reference ratio" else "meludora", mode, ours_key)
+        theirs = median("reference", mode, reference_key)
         load = statistics.median(r["load"] for kind in results for r in results[kind][mode])
-        if compared == "ratio":
+        if compared in ("ratio", "reference ratio"):
             value = ours / theirs
             shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
         else:

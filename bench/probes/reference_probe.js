@@ -1,14 +1,16 @@
 // Benchmark probe in the reference program: reports the page's load; on the starter page it then
 // times bare fetches to a custom scheme, first of the bridge's request shape (POST, JSON body, the
 // bridge's three request headers, so the engine makes the same CORS preflight), then a simple POST,
-// then as many fetches again as the program's interleaved loop makes.
+// then as many fetches again as the program's interleaved loop makes, half of them answered after
+// the handler has read the request's headers.
 (function () {
   if (window !== window.top) return;
   @COMMON@
   const address = 'refipc://localhost/' + encodeURIComponent('plugin:app|version');
+  const addressReadingHeaders = 'refipch://localhost/' + encodeURIComponent('plugin:app|version');
   const ids = new Uint32Array(2);
   const key = 'x'.repeat(@KEY_LENGTH@);
-  const shaped = () => {
+  const shapedTo = (to) => {
     crypto.getRandomValues(ids);
     const headers = {
       'Content-Type': 'application/json',
@@ -16,8 +18,10 @@
       '{{kErrorHeader}}': String(ids[1]),
       '{{kInvokeKeyHeader}}': key,
     };
-    return fetch(address, { method: 'POST', body: JSON.stringify({}), headers }).then((r) => r.json());
+    return fetch(to, { method: 'POST', body: JSON.stringify({}), headers }).then((r) => r.json());
   };
+  const shaped = () => shapedTo(address);
+  const headersRead = () => shapedTo(addressReadingHeaders);
   const simple = () => fetch(address, { method: 'POST', body: '{}' }).then((r) => r.json());
   const time = async (call) => {
     const start = performance.now();
@@ -36,8 +40,9 @@
     const perCallMs = await time(shaped);
     const simpleMs = await time(simple);
     // As many fetches again as the program's interleaved loop makes, so that both programs have
-    // made the same number of requests when their memory is read.
-    const interleaved = await timeInterleaved({ shaped, again: shaped }, calls);
+    // made the same number of requests when their memory is read; half of them to the scheme that
+    // reads its requests' headers first.
+    const interleaved = await timeInterleaved({ shaped, headersRead }, calls);
     await report('roundtrip', { perCallMs, simpleMs, interleaved, answer });
   });
 })();

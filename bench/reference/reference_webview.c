@@ -1,7 +1,8 @@
 /* The reference for the whole-process benchmarks: the least a GTK + WebKitGTK program needs to show
  * a page. One 444 x 768 window, one web view with a profile folder, files served from a folder under
  * "ref://localhost/", a second scheme "refipc" that answers a CORS preflight with the two headers
- * that let it pass and any other request with a small JSON text, and one user script (the
+ * that let it pass and any other request with a small JSON text, a third "refipch" that does the
+ * same after reading the request's headers, and one user script (the
  * benchmark's probe) in every document. It starts on "ref://localhost/" or on the address given;
  * --sandbox runs web content in the engine's bubblewrap sandbox.
  *
@@ -71,6 +72,19 @@ static void serve_ping(WebKitURISchemeRequest* request, gpointer unused) {
     answer(request, g_strdup("\"1.0.0\""), 7, "application/json");
 }
 
+static void count_header(const char* name, const char* value, gpointer total) {
+    *(gsize*)total += strlen(name) + strlen(value);
+}
+
+/* As serve_ping, after reading every request header as a handler must whose calls carry their
+ * data in headers: the engine hands them over only as a whole map. */
+static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    gsize total = 0;
+    if (headers) soup_message_headers_foreach(headers, count_header, &total);
+    serve_ping(request, unused);
+}
+
 static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer unused) {
     (void)widget, (void)event, (void)unused;
     gtk_main_quit();
@@ -98,11 +112,14 @@ int main(int argc, char** argv) {
     if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "ref", serve_file, NULL, NULL);
     webkit_web_context_register_uri_scheme(context, "refipc", serve_ping, NULL, NULL);
+    webkit_web_context_register_uri_scheme(context, "refipch", serve_ping_headers, NULL, NULL);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "ref");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ref");
     webkit_security_manager_register_uri_scheme_as_secure(security, "refipc");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "refipc");
+    webkit_security_manager_register_uri_scheme_as_secure(security, "refipch");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "refipch");
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(probe, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
