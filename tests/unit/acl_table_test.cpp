@@ -194,6 +194,30 @@ TEST(PermissionTableAccess, AKeyWithNoGrantsIsRefused) {
     EXPECT_FALSE(table->resolveAccess("plugin:x|run", "main", "main", Origin::local()));
 }
 
+TEST(PermissionTableAccess, AllowsAnswersWhatResolveAccessFinds) {
+    const auto table = tableWith({{"plugin:x|run", {localGrant({"main"}, {"panel-*"}), remoteGrant("https://*.example.com/*", {"*"})}},
+                                  {"plugin:x|stop", {localGrant({"*"}), remoteGrant("https://*", {"*"})}},
+                                  {"plugin:x|none", {}}},
+                                 {{"plugin:x|stop", {localGrant({"other"})}}});
+    const std::vector<Origin> origins{Origin::local(), remoteOrigin("https://app.example.com/p"),
+                                      remoteOrigin("https://example.org/")};
+    int allowed = 0;
+    for (std::string_view key : {"plugin:x|run", "plugin:x|stop", "plugin:x|none", "plugin:x|other"}) {
+        for (std::string_view window : {"main", "side"}) {
+            for (std::string_view webview : {"", "panel-2", "other"}) {
+                for (const Origin& origin : origins) {
+                    const bool expected = table->resolveAccess(key, window, webview, origin).has_value();
+                    EXPECT_EQ(table->allows(key, window, webview, origin), expected)
+                        << key << " " << window << " " << webview << " " << (origin.isLocal() ? "local" : "remote");
+                    allowed += expected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(allowed, 0);  // the grid holds both answers
+    EXPECT_LT(allowed, 4 * 2 * 3 * 3);
+}
+
 // --- The catalogue is made when first read -----------------------------------------------------
 
 TEST(PermissionTableCatalogue, IsMadeOnlyWhenReadAndThenOnceForAllThreads) {

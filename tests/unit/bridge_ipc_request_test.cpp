@@ -205,6 +205,39 @@ TEST(BridgeIpcRequest, TheHeadIsReadWithoutItsBody) {
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->request.body), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+TEST(BridgeIpcRequest, HeaderNamesInAnyCaseAndTheFirstOfANameCounts) {
+    HttpRequest request = validRequest();
+    for (HttpHeader& header : request.headers) {
+        for (char& c : header.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    request.headers.push_back({"ORIGIN", "porthole://localhost"});
+    request.headers.push_back({std::string(names::kCallbackHeader), "99"});
+    auto parsed = parseIpcRequest(request);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    EXPECT_EQ(parsed->pageUrl.href(), "https://jogar.meludora.com.br/");
+    EXPECT_EQ(parsed->callback, 11u);
+    EXPECT_EQ(parsed->error, 22u);
+
+    struct TypeCase {
+        std::string type;
+        std::string body;
+        bool json;
+    };
+    const std::vector<TypeCase> types{
+        {"application/json", "{\"a\":1}", true},         {"Application/JSON", "{\"a\":1}", true},
+        {"application/json; charset=utf-8", "{}", true},  {"application/octet-stream", "ab", false},
+        {"APPLICATION/OCTET-STREAM;x=1", "ab", false},
+    };
+    for (const TypeCase& c : types) {
+        HttpRequest typed = validRequest();
+        setHeader(typed, "Content-Type", c.type);
+        typed.body = BridgeHarness::bytes(c.body);
+        auto call = parseIpcRequest(typed);
+        ASSERT_TRUE(call.ok()) << c.type << ": " << call.message();
+        EXPECT_EQ(std::holds_alternative<nlohmann::json>(call->body), c.json) << c.type;
+    }
+}
+
 TEST(BridgeIpcRequest, TheOriginMemoAnswersForTheOriginAskedAbout) {
     OriginMemo memo;
     const std::vector<std::pair<std::string, std::optional<std::string>>> turns{

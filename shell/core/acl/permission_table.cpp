@@ -44,23 +44,35 @@ const Catalogue& PermissionTable::catalogue() const {
     return catalogue_;
 }
 
+const std::vector<Grant>* PermissionTable::candidateGrants(std::string_view commandKey, const Origin& origin) const {
+    if (const auto denied = grants_.denied.find(commandKey); denied != grants_.denied.end()) {
+        const bool refused = std::any_of(denied->second.begin(), denied->second.end(),
+                                         [&](const Grant& grant) { return grant.context.matches(origin); });
+        if (refused) return nullptr;
+    }
+    const auto allowed = grants_.allowed.find(commandKey);
+    return allowed == grants_.allowed.end() ? nullptr : &allowed->second;
+}
+
+bool PermissionTable::allows(std::string_view commandKey, std::string_view windowLabel, std::string_view webviewLabel,
+                             const Origin& origin) const {
+    std::lock_guard lock(mutex_);
+    const std::vector<Grant>* candidates = candidateGrants(commandKey, origin);
+    return candidates && std::any_of(candidates->begin(), candidates->end(), [&](const Grant& grant) {
+               return grantApplies(grant, windowLabel, webviewLabel, origin);
+           });
+}
+
 std::optional<std::vector<Grant>> PermissionTable::resolveAccess(std::string_view commandKey,
                                                                  std::string_view windowLabel,
                                                                  std::string_view webviewLabel,
                                                                  const Origin& origin) const {
     std::lock_guard lock(mutex_);
-
-    if (const auto denied = grants_.denied.find(commandKey); denied != grants_.denied.end()) {
-        const bool refused = std::any_of(denied->second.begin(), denied->second.end(),
-                                         [&](const Grant& grant) { return grant.context.matches(origin); });
-        if (refused) return std::nullopt;
-    }
-
-    const auto allowed = grants_.allowed.find(commandKey);
-    if (allowed == grants_.allowed.end()) return std::nullopt;
+    const std::vector<Grant>* candidates = candidateGrants(commandKey, origin);
+    if (!candidates) return std::nullopt;
 
     std::vector<Grant> granted;
-    for (const Grant& grant : allowed->second) {
+    for (const Grant& grant : *candidates) {
         if (grantApplies(grant, windowLabel, webviewLabel, origin)) granted.push_back(grant);
     }
     if (granted.empty()) return std::nullopt;

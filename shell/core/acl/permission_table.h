@@ -25,6 +25,9 @@ public:
     // table order; nothing when the call is not allowed. Keys are compared byte for byte.
     std::optional<std::vector<Grant>> resolveAccess(std::string_view commandKey, std::string_view windowLabel,
                                                     std::string_view webviewLabel, const Origin& origin) const;
+    // Whether resolveAccess would answer some grant, without copying any.
+    bool allows(std::string_view commandKey, std::string_view windowLabel, std::string_view webviewLabel,
+                const Origin& origin) const;
 
     std::optional<Scope> pluginScope(std::string_view pluginName) const;
     std::optional<Scope> commandScope(ScopeId id) const;
@@ -37,6 +40,9 @@ public:
     const Catalogue& catalogue() const;
 
 private:
+    // The allowed grants of `commandKey` unless a denial covers the origin; called under mutex_.
+    const std::vector<Grant>* candidateGrants(std::string_view commandKey, const Origin& origin) const;
+
     const std::function<Catalogue()> makeCatalogue_;
     mutable std::once_flag catalogueMade_;
     mutable Catalogue catalogue_;  // written once, under catalogueMade_

@@ -51,14 +51,13 @@ Admission Dispatcher::admit(const Caller& caller, const InvokeRequest& request) 
         return {Admission::Kind::Drop, {}};
     }
 
-    std::optional<std::vector<acl::Grant>> grants;
-    if (permissions_)
-        grants = permissions_->resolveAccess(request.command, caller.windowLabel, caller.webviewLabel, origin);
+    const bool granted =
+        permissions_ && permissions_->allows(request.command, caller.windowLabel, caller.webviewLabel, origin);
 
     const auto pluginCommand = splitPluginCommand(request.command);
     const bool isChannelFetch = request.command == names::kChannelFetchCommand;
     const bool checked = pluginCommand || (permissions_ && permissions_->coversApplicationCommands());
-    if (checked && !isChannelFetch && !grants)
+    if (checked && !isChannelFetch && !granted)
         return {Admission::Kind::Answer, InvokeResponse::failure("Command " + request.command + " not allowed by ACL")};
     if (isChannelFetch) return {};
 

@@ -39,19 +39,52 @@ std::string_view requestPath(std::string_view url) {
 std::string missing(std::string_view header) { return "missing " + std::string(header) + " header"; }
 std::string notString(std::string_view header) { return std::string(header) + " header value must be a string"; }
 
-Result<std::string_view> requiredText(const HttpRequest& request, std::string_view header) {
-    auto value = request.header(header);
+Result<std::string_view> requiredText(std::optional<std::string_view> value, std::string_view header) {
     if (!value) return fail(missing(header));
     if (!isVisibleAscii(*value)) return fail(notString(header));
     return *value;
 }
 
-Result<std::uint32_t> requiredId(const HttpRequest& request, std::string_view header) {
-    auto text = requiredText(request, header);
+Result<std::uint32_t> requiredId(std::optional<std::string_view> value, std::string_view header) {
+    auto text = requiredText(value, header);
     if (!text) return text.error();
     auto id = parseDecimalId(*text);
     if (!id) return fail(std::string(header) + " header value must be a numeric string");
     return *id;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// The headers a call is read from, each the first of its name, found in one pass.
+struct CallHeaders {
+    std::optional<std::string_view> contentType;
+    std::optional<std::string_view> invokeKey;
+    std::optional<std::string_view> origin;
+    std::optional<std::string_view> callback;
+    std::optional<std::string_view> error;
+};
+
+CallHeaders callHeaders(const HttpRequest& head) {
+    CallHeaders found;
+    const std::pair<std::string_view, std::optional<std::string_view>*> wanted[] = {
+        {"Content-Type", &found.contentType},    {names::kInvokeKeyHeader, &found.invokeKey},
+        {"Origin", &found.origin},               {names::kCallbackHeader, &found.callback},
+        {names::kErrorHeader, &found.error},
+    };
+    for (const HttpHeader& header : head.headers) {
+        for (const auto& [name, slot] : wanted) {
+            if (!*slot && sameName(header.name, name)) {
+                *slot = header.value;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -130,37 +163,42 @@ Result<IpcCall> parseIpcHead(const HttpRequest& head, OriginMemo* origins) {
     if (!path.empty()) path.remove_prefix(1);
     parsed.command = url::percentDecodeUtf8Lossy(path);
 
-    std::string contentType(kOctetStream);
-    if (auto header = head.header("Content-Type")) {
+    const CallHeaders headers = callHeaders(head);
+    // The page sends the bare type, which is its own essence; any other spelling is parsed. A
+    // type the bridge does not read is refused once the other headers have been checked.
+    std::optional<std::string> unsupportedType;
+    if (const auto& header = headers.contentType; header && *header == kJson) {
+        call.jsonBody = true;
+    } else if (header && *header != kOctetStream) {
         if (!isVisibleAscii(*header)) return fail("unknown content type");
         auto essence = mediaTypeEssence(*header);
         if (!essence) return fail("unknown content type");
-        contentType = std::move(*essence);
+        if (*essence == kJson) {
+            call.jsonBody = true;
+        } else if (*essence != kOctetStream) {
+            unsupportedType = std::move(*essence);
+        }
     }
 
-    auto key = requiredText(head, names::kInvokeKeyHeader);
+    auto key = requiredText(headers.invokeKey, names::kInvokeKeyHeader);
     if (!key) return key.error();
     parsed.invokeKey = std::string(*key);
 
-    auto origin = head.header("Origin");
+    const auto& origin = headers.origin;
     if (!origin) return fail("missing Origin header");
     if (!isVisibleAscii(*origin)) return fail("Origin header value must be a string");
     auto pageUrl = origins ? origins->parse(*origin) : url::parse(*origin);
     if (!pageUrl) return fail("Origin header is not a valid URL");
     parsed.pageUrl = std::move(pageUrl).value();
 
-    auto callback = requiredId(head, names::kCallbackHeader);
+    auto callback = requiredId(headers.callback, names::kCallbackHeader);
     if (!callback) return callback.error();
     parsed.callback = *callback;
-    auto error = requiredId(head, names::kErrorHeader);
+    auto error = requiredId(headers.error, names::kErrorHeader);
     if (!error) return error.error();
     parsed.error = *error;
 
-    if (contentType == kJson) {
-        call.jsonBody = true;
-    } else if (contentType != kOctetStream) {
-        return fail("content type " + contentType + " is not implemented");
-    }
+    if (unsupportedType) return fail("content type " + *unsupportedType + " is not implemented");
     return call;
 }
 
