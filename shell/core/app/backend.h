@@ -53,8 +53,8 @@ public:
     virtual void pageLoad(const std::string& webviewLabel, const std::string& url, bool finished) = 0;
     // A request on one of the custom schemes of the setup. `head` has the method, the address in
     // the canonical form "<scheme>://localhost/<path>" and the headers, and no body: the core asks
-    // `body` for it only when the request's head does not already decide the answer. The responder
-    // may be called later.
+    // `body` for it only when the request's head does not already decide the answer, and never
+    // after this call has returned. The responder may be called later.
     virtual void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
                                const BodySource& body, Responder respond) = 0;
     // A string message posted by the page; non-string messages are dropped by the backend.
