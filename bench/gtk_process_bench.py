@@ -390,11 +390,13 @@ def settled_tree(program, window=5, tolerance=0.3, limit=30.0):
     return readings[-1], time.monotonic() - start
 
 
-# name, workload, figure, compared as, target (None: shown, not judged)
+# name, workload, figure, compared as, target (None: shown, not judged). A "paired ratio" is the
+# median of the runs' own ratios, for figures both programs measured in the same run.
 ROWS = [
     ("start to load event, starter page (ms)", "local", "start_ms", "ratio", 1.05),
     ("start to load event, service page (ms)", "remote", "start_ms", "ratio", 1.05),
-    ("bridge round trip vs same-shape fetch, side by side in turns (us)", "paired", "call_us", "ratio", 1.05),
+    ("bridge round trip vs same-shape fetch, side by side in turns (us)", "paired", "call_us", "paired ratio", 1.05),
+    ("  the same, as the ratio of the two medians (us)", "paired", "call_us", "ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", "local", "call_us", "ratio", None),
     ("main process RSS (MiB)", "local", "main_mib", "diff", 2.0),
     ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
@@ -427,7 +429,12 @@ def table(results):
         ours = median("reference" if compared == "reference ratio" else "meludora", mode, ours_key)
         theirs = median("reference", mode, reference_key)
         load = statistics.median(r["load"] for kind in results for r in results[kind][mode])
-        if compared in ("ratio", "reference ratio"):
+        if compared == "paired ratio":
+            # Both programs of a side by side run shared its minutes: each run gives one ratio.
+            value = statistics.median(mine[key] / other[key]
+                                      for mine, other in zip(results["meludora"][mode], results["reference"][mode]))
+            shown, goal = f"{value:.2f}x", f"<= {target:.2f}x"
+        elif compared in ("ratio", "reference ratio"):
             value = ours / theirs
             shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
         else:
