@@ -212,6 +212,11 @@ def fixed_names():
 TURN_BLOCK = 25  # calls in one turn of a side by side run
 
 
+def turn_rounds(calls):
+    """Rounds of a side by side run: each program makes about `calls` calls in them."""
+    return max(1, calls // TURN_BLOCK)
+
+
 def probe_text(kind, mode, port, calls):
     source = (HERE / "probes" / f"{kind}_probe.js").read_text()
     source = source.replace("@COMMON@", (HERE / "probes" / "common.js").read_text())
@@ -219,7 +224,7 @@ def probe_text(kind, mode, port, calls):
         source = source.replace("{{" + name + "}}", value)
     return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)
             .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)).replace("@BLOCK@", str(TURN_BLOCK))
-            .replace("@ROUNDS@", str(max(1, calls // TURN_BLOCK))))
+            .replace("@ROUNDS@", str(turn_rounds(calls))))
 
 
 def launch(kind, mode, args, port, home):
@@ -476,7 +481,7 @@ def main():
                 for kind in order:
                     results[kind][mode].append(one_run(kind, mode, args, reports, port))
                     print(f"run {run + 1} {kind} {mode}: " + json.dumps(results[kind][mode][-1]), flush=True)
-            current_turns[0] = Turns(max(1, args.calls // TURN_BLOCK))
+            current_turns[0] = Turns(turn_rounds(args.calls))
             paired = paired_run(args, current_turns[0], port)
             for kind, figures in paired.items():
                 results[kind]["paired"].append(figures)

@@ -281,8 +281,7 @@ void Shell::schemeRequest(const std::string& webviewLabel, const std::string& sc
 
 void Shell::schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest request,
                           Responder respond) {
-    std::vector<std::uint8_t> bytes = std::move(request.body);
-    request.body.clear();
+    std::vector<std::uint8_t> bytes = std::move(request.body);  // leaves the request's body empty
     BodySource body = [&bytes](const Responder&) -> std::optional<std::vector<std::uint8_t>> {
         return std::move(bytes);
     };

@@ -2,6 +2,7 @@
 
 #include "core/bridge/json_text.h"
 #include "core/names.h"
+#include "core/url/code_points.h"
 
 namespace porthole::bridge {
 namespace {
@@ -53,13 +54,6 @@ Result<std::uint32_t> requiredId(std::optional<std::string_view> value, std::str
     return *id;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // The headers a call is read from, each the first of its name, found in one pass.
 struct CallHeaders {
     std::optional<std::string_view> contentType;
@@ -78,7 +72,7 @@ CallHeaders callHeaders(const HttpRequest& head) {
     };
     for (const HttpHeader& header : head.headers) {
         for (const auto& [name, slot] : wanted) {
-            if (!*slot && sameName(header.name, name)) {
+            if (!*slot && url::detail::equalsIgnoringAsciiCase(header.name, name)) {
                 *slot = header.value;
                 break;
             }
