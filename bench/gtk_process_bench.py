@@ -280,13 +280,14 @@ def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
     return time.monotonic() - start
 
 
-def paired_run(args, turns, port):
+def paired_run(args, turns, port, order=Turns.KINDS):
     """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
-    time of one call of each, over all its turns."""
+    time of one call of each, over all its turns. They are started in `order`: the one started
+    second gets the window on top."""
     load = load_average()
     launched = []
     try:
-        for kind in Turns.KINDS:
+        for kind in order:
             home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-paired-"))
             launched.append((home, *launch(kind, "paired", args, port, home)))
         if not turns.both_ready(60):
@@ -482,7 +483,7 @@ def main():
                     results[kind][mode].append(one_run(kind, mode, args, reports, port))
                     print(f"run {run + 1} {kind} {mode}: " + json.dumps(results[kind][mode][-1]), flush=True)
             current_turns[0] = Turns(turn_rounds(args.calls))
-            paired = paired_run(args, current_turns[0], port)
+            paired = paired_run(args, current_turns[0], port, order)
             for kind, figures in paired.items():
                 results[kind]["paired"].append(figures)
             print(f"run {run + 1} side by side: " + json.dumps(paired), flush=True)

@@ -36,17 +36,21 @@
   }
 
   const callbacks = new Map();
-  const idSource = new Uint32Array(1);
+  const idSource = new Uint32Array(2);
 
-  function newCallbackId() {
-    do {
+  // Draws ids into idSource until the first `count` of them are unused and differ from each other.
+  function drawIds(count) {
+    for (;;) {
       crypto.getRandomValues(idSource);
-    } while (callbacks.has(idSource[0]));
-    return idSource[0];
+      if (!callbacks.has(idSource[0]) && (count === 1 || (idSource[1] !== idSource[0] && !callbacks.has(idSource[1])))) {
+        return;
+      }
+    }
   }
 
   function transformCallback(callback, once = false) {
-    const id = newCallbackId();
+    drawIds(1);
+    const id = idSource[0];
     const run = typeof callback === 'function' ? callback : () => {};
     callbacks.set(id, once
       ? (data) => {
@@ -79,16 +83,22 @@
     }
   }
 
+  // The result id and the error id are drawn together and each, when it fires, removes both.
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((result) => {
+      drawIds(2);
+      const callback = idSource[0];
+      const error = idSource[1];
+      callbacks.set(callback, (result) => {
+        callbacks.delete(callback);
         callbacks.delete(error);
         resolve(result);
-      }, true);
-      const error = transformCallback((reason) => {
+      });
+      callbacks.set(error, (reason) => {
         callbacks.delete(callback);
+        callbacks.delete(error);
         reject(reason);
-      }, true);
+      });
       try {
         send({ cmd, callback, error, payload, options });
       } catch (e) {

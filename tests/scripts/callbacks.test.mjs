@@ -44,6 +44,27 @@ test('callback ids are distinct 32-bit numbers', () => {
   assert.equal(ids.size, 200);
 });
 
+// The random source is scripted: a draw whose two values are equal, then one whose first value is
+// taken, then a usable one.
+test('a call draws again until its two ids are unused and differ', async () => {
+  const draws = [[7, 7], [5, 9], [11, 12]];
+  const page = createPage({
+    fetch: () => new Promise(() => {}),
+    getRandomValues: (array) => {
+      const next = draws.length > 0 ? draws.shift() : [1000, 1001];
+      for (let i = 0; i < array.length; i += 1) array[i] = next[i] ?? 0;
+      return array;
+    },
+  });
+  page.internals.callbacks.set(5, () => {});
+  page.internals.invoke('cmd');
+  await settle();
+  const headers = page.requests[0].headers;
+  assert.equal(headers[names.kCallbackHeader.toLowerCase()], '11');
+  assert.equal(headers[names.kErrorHeader.toLowerCase()], '12');
+  assert.deepEqual([...page.internals.callbacks.keys()].sort((a, b) => a - b), [5, 11, 12]);
+});
+
 // Result and error ids of one call: whichever fires first settles the promise and removes the other.
 test('the result id removes the error id, and the other way round', async (t) => {
   for (const [first, settles] of [['callback', 'resolves'], ['error', 'rejects']]) {

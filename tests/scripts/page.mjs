@@ -101,7 +101,7 @@ export function createPage(options = {}) {
       warn: (...a) => logs.warn.push(a.map(String).join(' ')),
       error: (...a) => logs.error.push(a.map(String).join(' ')),
     },
-    crypto: { getRandomValues: (array) => webcrypto.getRandomValues(array) },
+    crypto: { getRandomValues: options.getRandomValues || ((array) => webcrypto.getRandomValues(array)) },
     Headers,
     fetch(url, init) {
       const request = {
