@@ -89,21 +89,22 @@
       drawIds(2);
       const callback = idSource[0];
       const error = idSource[1];
-      callbacks.set(callback, (result) => {
+      const forget = () => {
         callbacks.delete(callback);
         callbacks.delete(error);
+      };
+      callbacks.set(callback, (result) => {
+        forget();
         resolve(result);
       });
       callbacks.set(error, (reason) => {
-        callbacks.delete(callback);
-        callbacks.delete(error);
+        forget();
         reject(reason);
       });
       try {
         send({ cmd, callback, error, payload, options });
       } catch (e) {
-        callbacks.delete(callback);
-        callbacks.delete(error);
+        forget();
         reject(e);
       }
     });
