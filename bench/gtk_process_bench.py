@@ -16,6 +16,13 @@
   ones), so both are timed under the same load on the same machine minutes; the round trip's
   target is judged here. Each program alone, a median of 5 moves by more than the 5% margin from
   one run to the next: both rows are printed;
+- side by side, like for like: the same again, but the reference's page carries the program's own
+  page scripts (as dump_page_scripts prints them for this platform) and calls through the same page
+  API, on a bridge scheme of its own that reads each request's headers and body and answers with
+  the program's answer headers (reference_webview --bridge). The ratio is what the program's native
+  side adds to a call (the shell's core and backend); the reference's two side by side figures,
+  its page API call against its bare fetch, are what the page API costs on this engine whatever the
+  shell behind it: the least the first round trip row can come to;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -28,6 +35,10 @@
   web and network processes, the sandbox's helpers), once the round trips are done; and of the tree
   again once it has settled (the web process keeps growing for some seconds after a page's load
   whatever it does; read until it stops changing, bounded).
+- memory, like for like: the reference once more on its starter page, carrying the program's page
+  scripts and running the program's own probe (the same calls through the same page API, on its
+  bridge scheme); against the reference without them, what the page scripts and their calls cost
+  on the bare engine; against the program, what the rest of the program costs.
 
 The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
 turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
@@ -227,10 +238,29 @@ def probe_text(kind, mode, port, calls):
             .replace("@ROUNDS@", str(turn_rounds(calls))))
 
 
+def page_scripts(dump):
+    """The program's page scripts for this platform, as it installs them, in one script."""
+    printed = subprocess.run([str(dump), "--os", "linux", "--key", "x" * INVOKE_KEY_LENGTH, "--pattern", "brownfield"],
+                             check=True, stdout=subprocess.PIPE, text=True).stdout
+    scripts = json.loads(printed)
+    sources = [scripts["shim"]] + [script["source"] for script in scripts["bridge"]] + scripts["globalApi"]
+    # Each script stands alone in the program; joined, one must not run into the next.
+    return "\n;\n".join(sources) + "\n;\n"
+
+
 def launch(kind, mode, args, port, home):
-    """Starts one program on one page with a fresh profile under `home`; answers (session, command)."""
+    """Starts one program on one page with a fresh profile under `home`; answers (session, command).
+    In the "local-api" and "paired-api" modes the reference carries the program's page scripts and
+    a bridge scheme."""
     probe = home / "probe.js"
-    probe.write_text(probe_text(kind, mode, port, args.calls))
+    if mode == "local-api":
+        # The program's own probe: the same calls through the same page API.
+        text = page_scripts(args.page_scripts_dump) + probe_text("meludora", "local", port, args.calls)
+    elif mode == "paired-api":
+        text = page_scripts(args.page_scripts_dump) + probe_text(kind, mode, port, args.calls)
+    else:
+        text = probe_text(kind, mode, port, args.calls)
+    probe.write_text(text)
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                XDG_CONFIG_HOME=str(home / "config"), NO_AT_BRIDGE="1")
     service = f"http://127.0.0.1:{port}/"
@@ -243,6 +273,9 @@ def launch(kind, mode, args, port, home):
             command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
+        if mode in ("local-api", "paired-api"):
+            names = fixed_names()
+            command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
         if mode == "remote":
             command.append(service)
@@ -280,16 +313,17 @@ def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
     return time.monotonic() - start
 
 
-def paired_run(args, turns, port, order=Turns.KINDS):
+def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired"):
     """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
     time of one call of each, over all its turns. They are started in `order`: the one started
-    second gets the window on top."""
+    second gets the window on top. The reference's probe runs in `reference_mode`."""
     load = load_average()
     launched = []
     try:
         for kind in order:
             home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-paired-"))
-            launched.append((home, *launch(kind, "paired", args, port, home)))
+            mode = reference_mode if kind == "reference" else "paired"
+            launched.append((home, *launch(kind, mode, args, port, home)))
         if not turns.both_ready(60):
             raise RuntimeError("side by side run: the programs did not both load the page")
         # Each web process goes on working for seconds after its page's load; the turns start
@@ -319,7 +353,7 @@ def one_run(kind, mode, args, reports, port):
             raise RuntimeError(f"{kind} ({mode}): no load report from the page")
         program = program_pid(session.pid, command[0])
         result = {"start_ms": (loaded[0] - started) * 1000.0, "load": load}
-        if mode == "local":
+        if mode in ("local", "local-api"):
             roundtrip = reports.wait("roundtrip", 300)
             if not roundtrip:
                 raise RuntimeError(f"{kind}: no round-trip report from the page")
@@ -343,7 +377,7 @@ def one_run(kind, mode, args, reports, port):
         result.update(memory(program))
         result["processes"] = {f"{processes.name(c) or '?'}:{c}": round((processes.resident_memory_kib(c) or 0) / 1024.0, 1)
                                for c in processes.descendants(program)}
-        if mode == "local":
+        if mode in ("local", "local-api"):
             settled, seconds = settled_tree(program)
             result["settled_tree_mib"], result["settle_s"] = settled, round(seconds, 1)
         return result
@@ -396,26 +430,54 @@ def settled_tree(program, window=5, tolerance=0.3, limit=30.0):
     return readings[-1], time.monotonic() - start
 
 
-# name, workload, figure, compared as, target (None: shown, not judged). A "paired ratio" is the
-# median of the runs' own ratios, for figures both programs measured in the same run.
+# A figure: which program, which workload, which key of its results.
+def ours(mode, key):
+    return ("meludora", mode, key)
+
+
+def theirs(mode, key):
+    return ("reference", mode, key)
+
+
+# name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
+# are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
+# scripts. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
+# run; a "ratio" is the ratio of the two medians; a "diff" their difference.
 ROWS = [
-    ("start to load event, starter page (ms)", "local", "start_ms", "ratio", 1.05),
-    ("start to load event, service page (ms)", "remote", "start_ms", "ratio", 1.05),
-    ("bridge round trip vs same-shape fetch, side by side in turns (us)", "paired", "call_us", "paired ratio", 1.05),
-    ("  the same, as the ratio of the two medians (us)", "paired", "call_us", "ratio", None),
-    ("bridge round trip vs same-shape fetch, each program alone (us)", "local", "call_us", "ratio", None),
-    ("main process RSS (MiB)", "local", "main_mib", "diff", 2.0),
-    ("process tree RSS (MiB)", "local", "tree_mib", "diff", 3.0),
-    ("bridge round trip vs simple fetch (us)", "local", ("call_us", "simple_us"), "ratio", None),
-    ("process tree RSS, service page (MiB)", "remote", "tree_mib", "diff", None),
-    ("bridge round trip vs same-shape fetch, later calls (us)", "local", "later_us", "ratio", None),
-    ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", "local", ("bare_us", "later_us"),
+    ("start to load event, starter page (ms)", ours("local", "start_ms"), theirs("local", "start_ms"), "ratio", 1.05),
+    ("start to load event, service page (ms)", ours("remote", "start_ms"), theirs("remote", "start_ms"), "ratio", 1.05),
+    ("bridge round trip vs same-shape fetch, side by side in turns (us)", ours("paired", "call_us"),
+     theirs("paired", "call_us"), "paired ratio", 1.05),
+    ("  the same, as the ratio of the two medians (us)", ours("paired", "call_us"), theirs("paired", "call_us"),
      "ratio", None),
-    ("reference alone: its fetch answered after reading the request's headers (us)", "local",
-     ("headers_read_us", "later_us"), "reference ratio", None),
-    ("main process RSS, the engine's shared memory left out (MiB)", "local", "main_own_mib", "diff", None),
-    ("web process RSS (MiB)", "local", "web_mib", "diff", None),
-    ("process tree RSS, settled (MiB)", "local", "settled_tree_mib", "diff", None),
+    ("  the page API alone: the reference's call through it vs its same-shape fetch (us)",
+     theirs("paired_api", "call_us"), theirs("paired", "call_us"), "paired ratio", None),
+    ("  like for like: vs the reference through the same page scripts, side by side (us)",
+     ours("paired_api", "call_us"), theirs("paired_api", "call_us"), "paired ratio", None),
+    ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
+     theirs("local", "call_us"), "ratio", None),
+    ("main process RSS (MiB)", ours("local", "main_mib"), theirs("local", "main_mib"), "diff", 2.0),
+    ("process tree RSS (MiB)", ours("local", "tree_mib"), theirs("local", "tree_mib"), "diff", 3.0),
+    ("  the page scripts alone: the reference with them vs without (MiB)", theirs("local_api", "tree_mib"),
+     theirs("local", "tree_mib"), "diff", None),
+    ("  like for like: vs the reference with the same page scripts and calls (MiB)", ours("local", "tree_mib"),
+     theirs("local_api", "tree_mib"), "diff", None),
+    ("bridge round trip vs simple fetch (us)", ours("local", "call_us"), theirs("local", "simple_us"), "ratio", None),
+    ("process tree RSS, service page (MiB)", ours("remote", "tree_mib"), theirs("remote", "tree_mib"), "diff", None),
+    ("bridge round trip vs same-shape fetch, later calls (us)", ours("local", "later_us"), theirs("local", "later_us"),
+     "ratio", None),
+    ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", ours("local", "bare_us"),
+     theirs("local", "later_us"), "ratio", None),
+    ("reference alone: its fetch answered after reading the request's headers (us)",
+     theirs("local", "headers_read_us"), theirs("local", "later_us"), "ratio", None),
+    ("main process RSS, the engine's shared memory left out (MiB)", ours("local", "main_own_mib"),
+     theirs("local", "main_own_mib"), "diff", None),
+    ("  like for like (MiB)", ours("local", "main_own_mib"), theirs("local_api", "main_own_mib"), "diff", None),
+    ("web process RSS (MiB)", ours("local", "web_mib"), theirs("local", "web_mib"), "diff", None),
+    ("  like for like (MiB)", ours("local", "web_mib"), theirs("local_api", "web_mib"), "diff", None),
+    ("process tree RSS, settled (MiB)", ours("local", "settled_tree_mib"), theirs("local", "settled_tree_mib"), "diff",
+     None),
+    ("  like for like (MiB)", ours("local", "settled_tree_mib"), theirs("local_api", "settled_tree_mib"), "diff", None),
 ]
 
 SPLIT = [("page script before the fetch", "split_before_us"), ("the fetch (engine + shell)", "split_fetch_us"),
@@ -424,33 +486,30 @@ SPLIT = [("page script before the fetch", "split_before_us"), ("the fetch (engin
 
 
 def table(results):
-    """Rows of (name, ours, reference, ratio text, target text, verdict, load)."""
-    def median(kind, mode, key):
-        return statistics.median(r[key] for r in results[kind][mode])
-
+    """Rows of (name, first, second, ratio text, target text, verdict, load)."""
     rows = []
-    for name, mode, key, compared, target in ROWS:
-        ours_key, reference_key = (key, key) if isinstance(key, str) else key
-        # A "reference ratio" compares two figures of the reference with each other.
-        ours = median("reference" if compared == "reference ratio" else "meludora", mode, ours_key)
-        theirs = median("reference", mode, reference_key)
-        load = statistics.median(r["load"] for kind in results for r in results[kind][mode])
+    for name, first, second, compared, target in ROWS:
+        (kind_a, mode_a, key_a), (kind_b, mode_b, key_b) = first, second
+        runs_a, runs_b = results[kind_a][mode_a], results[kind_b][mode_b]
+        a = statistics.median(r[key_a] for r in runs_a)
+        b = statistics.median(r[key_b] for r in runs_b)
+        load = statistics.median(r["load"] for r in runs_a + runs_b)
         if compared == "paired ratio":
-            # Both programs of a side by side run shared its minutes: each run gives one ratio.
-            value = statistics.median(mine[key] / other[key]
-                                      for mine, other in zip(results["meludora"][mode], results["reference"][mode]))
-            shown, goal = f"{value:.2f}x", f"<= {target:.2f}x"
-        elif compared in ("ratio", "reference ratio"):
-            value = ours / theirs
-            shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
+            # Both figures of a run shared its minutes: each run gives one ratio.
+            value = statistics.median(x[key_a] / y[key_b] for x, y in zip(runs_a, runs_b))
+        elif compared == "ratio":
+            value = a / b
         else:
-            value = ours - theirs
+            value = a - b
+        if compared == "diff":
             shown, goal = f"{value:+.1f} MiB", f"<= +{target:.0f} MiB" if target else "-"
+        else:
+            shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
         verdict = "-" if target is None else ("ok" if value <= target else "over")
-        rows.append((name, f"{ours:.1f}", f"{theirs:.1f}", shown, goal, verdict, f"{load:.2f}"))
+        rows.append((name, f"{a:.1f}", f"{b:.1f}", shown, goal, verdict, f"{load:.2f}"))
     for name, key in SPLIT:
-        ours = median("meludora", "local", key)
-        rows.append(("  split: " + name + " (us)", f"{ours:.1f}", "-", "-", "-", "-", "-"))
+        figure = statistics.median(r[key] for r in results["meludora"]["local"])
+        rows.append(("  split: " + name + " (us)", f"{figure:.1f}", "-", "-", "-", "-", "-"))
     return rows
 
 
@@ -462,19 +521,25 @@ def main():
     parser.add_argument("--address-variable", default="MELUDORA_TEST_SERVICE_URL")
     parser.add_argument("--reference", required=True)
     parser.add_argument("--dist", default=str(HERE.parent / "dist"))
+    parser.add_argument("--page-scripts-dump",
+                        help="dump_page_scripts of the same build (default: beside --program)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--no-sandbox-reference", action="store_true",
                         help="run the reference's web content outside the engine's sandbox")
     parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")
     args = parser.parse_args()
+    if not args.page_scripts_dump:
+        args.page_scripts_dump = str(Path(args.program).parent / "dump_page_scripts")
+    page_scripts(args.page_scripts_dump)  # fails early when it cannot be run
 
     display = start_display()
     reports = Reports()
     current_turns = [None]
     server = serve(reports, lambda: current_turns[0])
     port = server.server_address[1]
-    results = {kind: {"local": [], "remote": [], "paired": []} for kind in ("meludora", "reference")}
+    results = {kind: {"local": [], "remote": [], "paired": [], "local_api": [], "paired_api": []}
+               for kind in ("meludora", "reference")}
     try:
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
@@ -482,11 +547,15 @@ def main():
                 for kind in order:
                     results[kind][mode].append(one_run(kind, mode, args, reports, port))
                     print(f"run {run + 1} {kind} {mode}: " + json.dumps(results[kind][mode][-1]), flush=True)
-            current_turns[0] = Turns(turn_rounds(args.calls))
-            paired = paired_run(args, current_turns[0], port, order)
-            for kind, figures in paired.items():
-                results[kind]["paired"].append(figures)
-            print(f"run {run + 1} side by side: " + json.dumps(paired), flush=True)
+            results["reference"]["local_api"].append(one_run("reference", "local-api", args, reports, port))
+            print(f"run {run + 1} reference local-api: " + json.dumps(results["reference"]["local_api"][-1]),
+                  flush=True)
+            for workload, reference_mode in (("paired", "paired"), ("paired_api", "paired-api")):
+                current_turns[0] = Turns(turn_rounds(args.calls))
+                paired = paired_run(args, current_turns[0], port, order, reference_mode)
+                for kind, figures in paired.items():
+                    results[kind][workload].append(figures)
+                print(f"run {run + 1} side by side ({reference_mode}): " + json.dumps(paired), flush=True)
     finally:
         server.shutdown()
         if display:

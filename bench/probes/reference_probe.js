@@ -1,8 +1,9 @@
-// Benchmark probe in the reference program: reports the page's load; on the starter page it then
-// times bare fetches to a custom scheme, first of the bridge's request shape (POST, JSON body, the
-// bridge's three request headers, so the engine makes the same CORS preflight), then a simple POST,
-// then as many fetches again as the program's interleaved loop makes, half of them answered after
-// the handler has read the request's headers.
+// Benchmark probe in the reference program: reports the page's load; side by side it makes bare
+// fetches or, carried after the program's page scripts, calls through their page API. Alone, on
+// the starter page, it times bare fetches to a custom scheme, first of the bridge's request shape
+// (POST, JSON body, the bridge's three request headers, so the engine makes the same CORS
+// preflight), then a simple POST, then as many fetches again as the program's interleaved loop
+// makes, half of them answered after the handler has read the request's headers.
 (function () {
   if (window !== window.top) return;
   @COMMON@
@@ -32,6 +33,12 @@
     await report('loaded', {});
     if ('@MODE@' === 'paired') {
       await takeTurns('reference', shaped);
+      return;
+    }
+    if ('@MODE@' === 'paired-api') {
+      // The program's own page API, carried by this page, on the reference's bridge scheme.
+      const api = window['{{kGlobalApi}}'].core;
+      await takeTurns('reference', () => api.invoke('plugin:app|version'));
       return;
     }
     if ('@MODE@' !== 'local') return;

@@ -4,9 +4,15 @@
  * that let it pass and any other request with a small JSON text, a third "refipch" that does the
  * same after reading the request's headers, and one user script (the
  * benchmark's probe) in every document. It starts on "ref://localhost/" or on the address given;
- * --sandbox runs web content in the engine's bubblewrap sandbox.
+ * --sandbox runs web content in the engine's sandbox.
  *
- * Usage: reference_webview [--sandbox] <served folder> <profile folder> <probe script file> [address] */
+ * With --bridge <scheme> <outcome header> it also serves <scheme> as a bridge with nothing behind
+ * it would: every request's headers and body are read, and the answer (the same small JSON text)
+ * carries the headers a page needs to read it cross-origin and the outcome header set to "ok"; the
+ * preflight's answer may be kept for two hours. The probe may then carry a page API of its own.
+ *
+ * Usage: reference_webview [--sandbox] [--bridge <scheme> <outcome header>] <served folder>
+ *        <profile folder> <probe script file> [address] */
 #include <string.h>
 
 #include <gtk/gtk.h>
@@ -85,6 +91,52 @@ static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused)
     serve_ping(request, unused);
 }
 
+/* The header a bridge names its answer's outcome in (--bridge). */
+static const char* bridge_outcome_header;
+
+static void read_body(WebKitURISchemeRequest* request) {
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (body) {
+        char chunk[4096];
+        while (g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL) > 0) {
+        }
+        g_object_unref(body);
+    }
+}
+
+/* A bridge with nothing behind it: the request's headers and body read, the answer the same small
+ * JSON text with the headers a page needs to read it and its outcome cross-origin. */
+static void serve_bridge(WebKitURISchemeRequest* request, gpointer unused) {
+    (void)unused;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const gboolean preflight = method && strcmp(method, "OPTIONS") == 0;
+    SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(answer_headers, "Access-Control-Allow-Origin", "*");
+    gchar* data = NULL;
+    gsize length = 0;
+    if (preflight) {
+        soup_message_headers_append(answer_headers, "Access-Control-Allow-Headers", "*");
+        soup_message_headers_append(answer_headers, "Access-Control-Max-Age", "7200");
+    } else {
+        SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        gsize total = 0;
+        if (headers) soup_message_headers_foreach(headers, count_header, &total);
+        read_body(request);
+        soup_message_headers_append(answer_headers, "Access-Control-Expose-Headers", bridge_outcome_header);
+        soup_message_headers_append(answer_headers, "Content-Type", "application/json");
+        soup_message_headers_append(answer_headers, bridge_outcome_header, "ok");
+        data = g_strdup("\"1.0.0\"");
+        length = 7;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_data(data, (gssize)length, g_free);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, (gint64)length);
+    if (!preflight) webkit_uri_scheme_response_set_content_type(response, "application/json");
+    webkit_uri_scheme_response_set_http_headers(response, answer_headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
 static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer unused) {
     (void)widget, (void)event, (void)unused;
     gtk_main_quit();
@@ -95,9 +147,15 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     gboolean sandbox = argc > 1 && strcmp(argv[1], "--sandbox") == 0;
     if (sandbox) ++argv, --argc;
+    const char* bridge_scheme = NULL;
+    if (argc > 3 && strcmp(argv[1], "--bridge") == 0) {
+        bridge_scheme = argv[2];
+        bridge_outcome_header = argv[3];
+        argv += 3, argc -= 3;
+    }
     if (argc != 4 && argc != 5) {
-        g_printerr("usage: reference_webview [--sandbox] <served folder> <profile folder> <probe script file> "
-                   "[address]\n");
+        g_printerr("usage: reference_webview [--sandbox] [--bridge <scheme> <outcome header>] <served folder> "
+                   "<profile folder> <probe script file> [address]\n");
         return 2;
     }
     served_root = argv[1];
@@ -114,6 +172,11 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, "refipc", serve_ping, NULL, NULL);
     webkit_web_context_register_uri_scheme(context, "refipch", serve_ping_headers, NULL, NULL);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    if (bridge_scheme) {
+        webkit_web_context_register_uri_scheme(context, bridge_scheme, serve_bridge, NULL, NULL);
+        webkit_security_manager_register_uri_scheme_as_secure(security, bridge_scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bridge_scheme);
+    }
     webkit_security_manager_register_uri_scheme_as_secure(security, "ref");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ref");
     webkit_security_manager_register_uri_scheme_as_secure(security, "refipc");

@@ -52,6 +52,7 @@ if(MELUDORA_BUILD_BENCH)
                             --service-program $<TARGET_FILE:meludora_e2e>
                             --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
                             --reference $<TARGET_FILE:reference_webview>
-                    DEPENDS meludora_bench_probe meludora_e2e reference_webview
+                            --page-scripts-dump $<TARGET_FILE:dump_page_scripts>
+                    DEPENDS meludora_bench_probe meludora_e2e reference_webview dump_page_scripts
                     USES_TERMINAL)
 endif()
