@@ -20,9 +20,8 @@
   page scripts (as dump_page_scripts prints them for this platform) and calls through the same page
   API, on a bridge scheme of its own that reads each request's headers and body and answers with
   the program's answer headers (reference_webview --bridge). The ratio is what the program's native
-  side adds to a call (the shell's core and backend); the reference's two side by side figures,
-  its page API call against its bare fetch, are what the page API costs on this engine whatever the
-  shell behind it: the least the first round trip row can come to;
+  side adds to a call (the shell's core and backend); the two side by side runs of a round take
+  turns at coming first;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -38,7 +37,13 @@
 - memory, like for like: the reference once more on its starter page, carrying the program's page
   scripts and running the program's own probe (the same calls through the same page API, on its
   bridge scheme); against the reference without them, what the page scripts and their calls cost
-  on the bare engine; against the program, what the rest of the program costs.
+  on the bare engine; against the program, what the rest of the program costs. Its later calls
+  (page API call against a bare fetch of its request, in blocks taking turns) are what the page
+  API costs on this engine whatever shell is behind it: the least the first round trip row can
+  come to.
+
+Every launch waits for the machine to be quiet first: a program just stopped goes on working for a
+while in its web and network processes.
 
 The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
 turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
@@ -313,10 +318,34 @@ def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
     return time.monotonic() - start
 
 
+def machine_busy_share(window):
+    """The share of all cores' time that was not idle over the next `window` seconds."""
+    def counters():
+        fields = [int(x) for x in Path("/proc/stat").read_text().split("\n", 1)[0].split()[1:]]
+        return sum(fields), fields[3] + fields[4]  # all, idle + waiting for I/O
+    total_before, idle_before = counters()
+    time.sleep(window)
+    total_after, idle_after = counters()
+    spent = total_after - total_before
+    return 1.0 - (idle_after - idle_before) / spent if spent else 0.0
+
+
+def wait_machine_quiet(window=0.5, share=0.1, limit=20.0):
+    """Waits until the whole machine is less than `share` busy over `window` seconds (at most
+    `limit` seconds): a program just stopped goes on using the processor for a while (its web and
+    network processes, the sandbox), and a launch meanwhile would be timed against it. Answers the
+    seconds waited."""
+    start = time.monotonic()
+    while time.monotonic() - start < limit and machine_busy_share(window) >= share:
+        pass
+    return time.monotonic() - start
+
+
 def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired"):
     """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
     time of one call of each, over all its turns. They are started in `order`: the one started
     second gets the window on top. The reference's probe runs in `reference_mode`."""
+    wait_machine_quiet()
     load = load_average()
     launched = []
     try:
@@ -344,6 +373,7 @@ def one_run(kind, mode, args, reports, port):
     """One launch of one program on one page; answers its figures."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
     reports.clear()
+    wait_machine_quiet()
     load = load_average()
     started = time.monotonic()
     session, command = launch(kind, mode, args, port, home)
@@ -450,8 +480,6 @@ ROWS = [
      theirs("paired", "call_us"), "paired ratio", 1.05),
     ("  the same, as the ratio of the two medians (us)", ours("paired", "call_us"), theirs("paired", "call_us"),
      "ratio", None),
-    ("  the page API alone: the reference's call through it vs its same-shape fetch (us)",
-     theirs("paired_api", "call_us"), theirs("paired", "call_us"), "paired ratio", None),
     ("  like for like: vs the reference through the same page scripts, side by side (us)",
      ours("paired_api", "call_us"), theirs("paired_api", "call_us"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
@@ -468,6 +496,10 @@ ROWS = [
      "ratio", None),
     ("bare fetch of the bridge's request vs same-shape fetch, later calls (us)", ours("local", "bare_us"),
      theirs("local", "later_us"), "ratio", None),
+    ("the page API: in the program, a bridge call vs a bare fetch of its request, later calls (us)",
+     ours("local", "later_us"), ours("local", "bare_us"), "paired ratio", None),
+    ("  in the reference carrying the same page scripts, the same two (us)", theirs("local_api", "later_us"),
+     theirs("local_api", "bare_us"), "paired ratio", None),
     ("reference alone: its fetch answered after reading the request's headers (us)",
      theirs("local", "headers_read_us"), theirs("local", "later_us"), "ratio", None),
     ("main process RSS, the engine's shared memory left out (MiB)", ours("local", "main_own_mib"),
@@ -550,7 +582,10 @@ def main():
             results["reference"]["local_api"].append(one_run("reference", "local-api", args, reports, port))
             print(f"run {run + 1} reference local-api: " + json.dumps(results["reference"]["local_api"][-1]),
                   flush=True)
-            for workload, reference_mode in (("paired", "paired"), ("paired_api", "paired-api")):
+            # The two side by side runs take turns at coming first: the second of them ran faster
+            # in both programs in one measured set.
+            sessions = (("paired", "paired"), ("paired_api", "paired-api"))
+            for workload, reference_mode in sessions if run % 2 == 0 else sessions[::-1]:
                 current_turns[0] = Turns(turn_rounds(args.calls))
                 paired = paired_run(args, current_turns[0], port, order, reference_mode)
                 for kind, figures in paired.items():

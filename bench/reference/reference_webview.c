@@ -4,12 +4,12 @@
  * that let it pass and any other request with a small JSON text, a third "refipch" that does the
  * same after reading the request's headers, and one user script (the
  * benchmark's probe) in every document. It starts on "ref://localhost/" or on the address given;
- * --sandbox runs web content in the engine's sandbox.
+ * --sandbox runs web content in the engine's bubblewrap sandbox.
  *
- * With --bridge <scheme> <outcome header> it also serves <scheme> as a bridge with nothing behind
- * it would: every request's headers and body are read, and the answer (the same small JSON text)
- * carries the headers a page needs to read it cross-origin and the outcome header set to "ok"; the
- * preflight's answer may be kept for two hours. The probe may then carry a page API of its own.
+ * With --bridge <scheme> <outcome header> it also serves <scheme> as a bridge with nothing behind it
+ * would: it reads every request's headers and body and answers with the same small JSON text, the
+ * headers a page needs to read it cross-origin and the outcome header set to "ok"; its answer to a
+ * preflight may be kept for two hours. The probe may then carry a page API of its own.
  *
  * Usage: reference_webview [--sandbox] [--bridge <scheme> <outcome header>] <served folder>
  *        <profile folder> <probe script file> [address] */
