@@ -37,7 +37,37 @@
     },
   });
 
+  // Built per part on first use: `core` on its own, the other namespaces (several hundred functions,
+  // classes and objects) together when a page first reads one of them. Each namespace is a plain
+  // property of the API once read or assigned.
+  const NAMESPACES = ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview',
+    'webviewWindow', 'window'];
+
   function build() {
+    const built = {};
+    for (const name of NAMESPACES) {
+      const settle = (value) => {
+        // A page may have frozen the API meanwhile: the part is then handed out as it stands.
+        if (Object.getOwnPropertyDescriptor(built, name).configurable) {
+          Object.defineProperty(built, name, { value, writable: true, enumerable: true, configurable: true });
+        }
+        return value;
+      };
+      Object.defineProperty(built, name, {
+        enumerable: true,
+        configurable: true,
+        get: () => settle(name === 'core' ? buildCore().core : buildOthers()[name]),
+        set: settle,
+      });
+    }
+    return built;
+  }
+
+  let coreParts;
+  function buildCore() {
+    if (coreParts) {
+      return coreParts;
+    }
     const TO_IPC = '{{kToIpcMethod}}';
     const EVENT_PREFIX = '{{kEventPrefix}}://';
 
@@ -133,6 +163,17 @@
       Resource,
       TO_IPC_METHOD: TO_IPC,
     });
+
+    coreParts = { TO_IPC, EVENT_PREFIX, invoke, logFailure, Channel, Resource, core };
+    return coreParts;
+  }
+
+  let otherParts;
+  function buildOthers() {
+    if (otherParts) {
+      return otherParts;
+    }
+    const { TO_IPC, EVENT_PREFIX, invoke, logFailure, Channel, Resource } = buildCore();
 
     // ----------------------------------------------------------------------------------------- dpi
     // Sizes and positions in logical pixels (scaled by the monitor) or physical pixels (device).
@@ -1294,9 +1335,8 @@
       },
     });
 
-    return {
+    otherParts = {
       app,
-      core,
       dpi,
       event: eventApi,
       image,
@@ -1308,5 +1348,6 @@
       webviewWindow,
       window: windowApi,
     };
+    return otherParts;
   }
 })();

@@ -101,6 +101,34 @@ test('the global API is built on first use, once, and cannot be replaced', () =>
   assert.equal(page.window[names.kGlobalApi], api);
 });
 
+test('the namespaces are built when first read, core apart from the rest', () => {
+  const page = createPage();
+  page.run(page.scripts.globalApi[0]);
+  page.run('globalThis.frozen = 0; const freeze = Object.freeze; Object.freeze = (o) => (frozen += 1, freeze(o));');
+  const api = page.window[names.kGlobalApi];
+  assert.deepEqual(Object.keys(api), ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray',
+    'webview', 'webviewWindow', 'window']);
+  assert.equal(page.run('frozen'), 0);
+
+  const core = api.core;
+  const afterCore = page.run('frozen');
+  assert.ok(afterCore > 0);
+  assert.equal(typeof core.invoke, 'function');
+  assert.equal(api.core, core);
+  assert.equal(page.run('frozen'), afterCore);
+  assert.equal(Object.getOwnPropertyDescriptor(api, 'core').value, core);
+
+  const windowApi = api.window;
+  assert.ok(page.run('frozen') > afterCore);
+  assert.equal(typeof windowApi.getCurrentWindow, 'function');
+  assert.equal(typeof api.menu.Menu, 'function');
+
+  // A part the page replaces before reading it stays replaced.
+  page.run(`'use strict'; window.${names.kGlobalApi}.tray = 'replaced';`);
+  assert.equal(api.tray, 'replaced');
+  assert.equal(Object.keys(api).length, 12);
+});
+
 test('the opener joins a global API that is already built', () => {
   const page = createPage();
   page.run(page.scripts.globalApi[0]);
