@@ -260,9 +260,9 @@ def launch(kind, mode, args, port, home):
     probe = home / "probe.js"
     if mode == "local-api":
         # The program's own probe: the same calls through the same page API.
-        text = page_scripts(args.page_scripts_dump) + probe_text("meludora", "local", port, args.calls)
+        text = args.page_scripts + probe_text("meludora", "local", port, args.calls)
     elif mode == "paired-api":
-        text = page_scripts(args.page_scripts_dump) + probe_text(kind, mode, port, args.calls)
+        text = args.page_scripts + probe_text(kind, mode, port, args.calls)
     else:
         text = probe_text(kind, mode, port, args.calls)
     probe.write_text(text)
@@ -563,7 +563,8 @@ def main():
     args = parser.parse_args()
     if not args.page_scripts_dump:
         args.page_scripts_dump = str(Path(args.program).parent / "dump_page_scripts")
-    page_scripts(args.page_scripts_dump)  # fails early when it cannot be run
+    # Read once, before any launch is timed.
+    args.page_scripts = page_scripts(args.page_scripts_dump)
 
     display = start_display()
     reports = Reports()

@@ -61,39 +61,6 @@ static void serve_file(WebKitURISchemeRequest* request, gpointer unused) {
     g_free(file);
 }
 
-static void serve_ping(WebKitURISchemeRequest* request, gpointer unused) {
-    (void)unused;
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (method && strcmp(method, "OPTIONS") == 0) {
-        answer(request, NULL, 0, NULL);  /* the preflight */
-        return;
-    }
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (body) {
-        char chunk[4096];
-        while (g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL) > 0) {
-        }
-        g_object_unref(body);
-    }
-    answer(request, g_strdup("\"1.0.0\""), 7, "application/json");
-}
-
-static void count_header(const char* name, const char* value, gpointer total) {
-    *(gsize*)total += strlen(name) + strlen(value);
-}
-
-/* As serve_ping, after reading every request header as a handler must whose calls carry their
- * data in headers: the engine hands them over only as a whole map. */
-static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused) {
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    gsize total = 0;
-    if (headers) soup_message_headers_foreach(headers, count_header, &total);
-    serve_ping(request, unused);
-}
-
-/* The header a bridge names its answer's outcome in (--bridge). */
-static const char* bridge_outcome_header;
-
 static void read_body(WebKitURISchemeRequest* request) {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     if (body) {
@@ -103,6 +70,37 @@ static void read_body(WebKitURISchemeRequest* request) {
         g_object_unref(body);
     }
 }
+
+static void serve_ping(WebKitURISchemeRequest* request, gpointer unused) {
+    (void)unused;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && strcmp(method, "OPTIONS") == 0) {
+        answer(request, NULL, 0, NULL);  /* the preflight */
+        return;
+    }
+    read_body(request);
+    answer(request, g_strdup("\"1.0.0\""), 7, "application/json");
+}
+
+static void count_header(const char* name, const char* value, gpointer total) {
+    *(gsize*)total += strlen(name) + strlen(value);
+}
+
+static void read_headers(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    gsize total = 0;
+    if (headers) soup_message_headers_foreach(headers, count_header, &total);
+}
+
+/* As serve_ping, after reading every request header as a handler must whose calls carry their
+ * data in headers: the engine hands them over only as a whole map. */
+static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused) {
+    read_headers(request);
+    serve_ping(request, unused);
+}
+
+/* The header a bridge names its answer's outcome in (--bridge). */
+static const char* bridge_outcome_header;
 
 /* A bridge with nothing behind it: the request's headers and body read, the answer the same small
  * JSON text with the headers a page needs to read it and its outcome cross-origin. */
@@ -118,9 +116,7 @@ static void serve_bridge(WebKitURISchemeRequest* request, gpointer unused) {
         soup_message_headers_append(answer_headers, "Access-Control-Allow-Headers", "*");
         soup_message_headers_append(answer_headers, "Access-Control-Max-Age", "7200");
     } else {
-        SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-        gsize total = 0;
-        if (headers) soup_message_headers_foreach(headers, count_header, &total);
+        read_headers(request);
         read_body(request);
         soup_message_headers_append(answer_headers, "Access-Control-Expose-Headers", bridge_outcome_header);
         soup_message_headers_append(answer_headers, "Content-Type", "application/json");
