@@ -7,6 +7,9 @@
 - start, service page: launch to the load event of the service's first screen, served by a loopback
   stand-in (bench/pages/service_home.html); the program is the test build that takes its service
   address from the environment, the reference loads the same address;
+  both start rows come from a series of their own (--start-runs pairs of launches of each program on
+  each page, the first of a pair taking turns, each stopped at its load event) and are judged by the
+  median of the pairs' own ratios; the full runs' start figures are shown below them;
 - round trip: one bridge call (plugin:app|version through the page API) against one bare fetch of
   the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
   request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
@@ -27,6 +30,15 @@
   the first loop starts at the load event, while the web process is still busy with the page, and
   these start seconds later in both programs. The bare fetch against the reference's fetch is the
   engine and the shell; the bridge call minus the bare fetch is what the page scripts add;
+- processor time per call: the scheduler's count of the time the processes of each tree ran (the
+  whole tree, the main process, the web process) during a last loop of calls of each program alone,
+  started once the program's processes have gone quiet (the first loop starts at the load event,
+  while the web process is still busy with the page): the program's bridge calls against the reference's same-shape fetches, and
+  like for like against the reference carrying the program's page scripts. In the same loop the
+  program also makes bare fetches of the bridge's request (call, fetch, fetch, call, in halves):
+  the bridge call's web process time against theirs is the page API's own work. Unlike the
+  wall-clock rows these hardly move with the machine's load: they are the work a call costs,
+  where the wall-clock rows are also the waiting;
 - reading headers, on the bare engine: half of the reference's later fetches go to a scheme whose
   handler first reads the request's headers (this engine hands them over only as a whole map); the
   ratio of the two is what that reading costs any handler whose calls carry their data in headers;
@@ -48,6 +60,8 @@ while in its web and network processes.
 The reference runs its web content in the engine's sandbox as the program does (--no-sandbox-reference
 turns that off to show what the sandbox itself costs). The figures are printed as a table or, with
 --rows, as "ROW<TAB>name<TAB>ours<TAB>reference<TAB>ratio<TAB>target<TAB>load" lines for tools/bench.
+A paired ratio or a difference is followed by the interval that holds the median of the rounds' own
+ratios or differences with about 95% confidence.
 Without $DISPLAY an Xvfb is started.
 """
 
@@ -76,9 +90,45 @@ INVOKE_KEY_LENGTH = 20  # the bridge's invoke key: 16 random bytes in Z85
 
 
 class Reports:
+    """The probes' reports by name, with the time each came. A report named "cpu-..." carries the
+    processor time the program's tree had used when it came: the program is found when its page
+    reports its load (`watch`), before that report is answered, so before the page goes on."""
+
     def __init__(self):
         self.cond = threading.Condition()
         self.items = {}
+        self.find_program = None
+        self.watched = None  # the pid whose tree a "cpu-..." report reads
+
+    def watch(self, find_program):
+        with self.cond:
+            self.find_program, self.watched = find_program, None
+
+    def loaded(self, value):
+        self.put("loaded", value)
+        with self.cond:
+            find = self.find_program
+        if find:
+            try:
+                pid = find()
+            except RuntimeError:
+                pid = None
+            with self.cond:
+                self.watched = pid
+
+    def wait_program_quiet(self):
+        """Before the processor-time loops: the page waits for this answer while its web process
+        finishes what it still does after the load (compiling, collecting), which would otherwise
+        be counted against the first of them."""
+        with self.cond:
+            pid = self.watched
+        if pid:
+            wait_quiet([pid], window=0.5, share=0.05)
+
+    def sample(self, name):
+        with self.cond:
+            pid = self.watched
+        self.put(name, processor_time(pid) if pid else None)
 
     def put(self, name, value):
         with self.cond:
@@ -173,6 +223,12 @@ def serve(reports, turns_of=lambda: None):
                     self.send_response(503)
                     self.end_headers()
                     return
+            elif self.path.startswith("/cpu-"):
+                if self.path == "/cpu-0":
+                    reports.wait_program_quiet()
+                reports.sample(self.path.strip("/"))
+            elif self.path == "/loaded":
+                reports.loaded(json.loads(body or b"null"))
             else:
                 reports.put(self.path.strip("/"), json.loads(body or b"null"))
             self.send_response(204)
@@ -253,18 +309,19 @@ def page_scripts(dump):
     return "\n;\n".join(sources) + "\n;\n"
 
 
-def launch(kind, mode, args, port, home):
+def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
     In the "local-api" and "paired-api" modes the reference carries the program's page scripts and
-    a bridge scheme."""
+    a bridge scheme. The probe runs in `mode` unless `probe_mode` names another ("start": it only
+    reports the load)."""
     probe = home / "probe.js"
     if mode == "local-api":
         # The program's own probe: the same calls through the same page API.
-        text = args.page_scripts + probe_text("meludora", "local", port, args.calls)
+        text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
     elif mode == "paired-api":
-        text = args.page_scripts + probe_text(kind, mode, port, args.calls)
+        text = args.page_scripts + probe_text(kind, probe_mode or mode, port, args.calls)
     else:
-        text = probe_text(kind, mode, port, args.calls)
+        text = probe_text(kind, probe_mode or mode, port, args.calls)
     probe.write_text(text)
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                XDG_CONFIG_HOME=str(home / "config"), NO_AT_BRIDGE="1")
@@ -302,6 +359,30 @@ def cpu_seconds(roots):
             except (OSError, IndexError, ValueError):
                 continue
     return total / os.sysconf("SC_CLK_TCK")
+
+
+def thread_time_ns(pid):
+    """Processor time of `pid`'s live threads in ns (the scheduler's own count, not clock ticks)."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0
+    for task in tasks:
+        try:
+            total += int(Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
+        except (OSError, IndexError, ValueError):
+            continue
+    return total
+
+
+def processor_time(program):
+    """Processor time used so far, in ns, by the program's own process, its web process and its
+    whole tree (the network process, the sandbox's helpers)."""
+    children = processes.descendants(program)
+    main = thread_time_ns(program)
+    web = sum(thread_time_ns(c) for c in children if processes.name(c) == WEB_PROCESS)
+    return {"main": main, "web": web, "tree": main + sum(thread_time_ns(c) for c in children)}
 
 
 def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
@@ -369,6 +450,26 @@ def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired"):
             shutil.rmtree(home, ignore_errors=True)
 
 
+def start_run(kind, mode, args, reports, port):
+    """One launch of one program on one page ("local" or "remote"), stopped at its load event; answers
+    the time from launch to that event. The probe is the same script as in the full runs, but does
+    nothing after reporting the load."""
+    home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-start-"))
+    reports.clear()
+    wait_machine_quiet()
+    load = load_average()
+    started = time.monotonic()
+    session, command = launch(kind, mode, args, port, home, probe_mode="start")
+    try:
+        loaded = reports.wait("loaded", 60)
+        if not loaded:
+            raise RuntimeError(f"{kind} ({mode}, start only): no load report from the page")
+        return {"start_ms": (loaded[0] - started) * 1000.0, "load": load}
+    finally:
+        stop(session, command[0])
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def one_run(kind, mode, args, reports, port):
     """One launch of one program on one page; answers its figures."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
@@ -377,6 +478,7 @@ def one_run(kind, mode, args, reports, port):
     load = load_average()
     started = time.monotonic()
     session, command = launch(kind, mode, args, port, home)
+    reports.watch(lambda: program_pid(session.pid, command[0]))
     try:
         loaded = reports.wait("loaded", 60)
         if not loaded:
@@ -387,6 +489,15 @@ def one_run(kind, mode, args, reports, port):
             roundtrip = reports.wait("roundtrip", 300)
             if not roundtrip:
                 raise RuntimeError(f"{kind}: no round-trip report from the page")
+            marks = [reports.wait(f"cpu-{n}", 1) for n in range(5)]
+            if not all(mark and mark[1] for mark in marks):
+                raise RuntimeError(f"{kind}: no processor time around the last loops of calls")
+            used = [mark[1] for mark in marks]
+            half = -(-args.calls // 2)
+            for part in ("main", "web", "tree"):
+                call = used[1][part] - used[0][part] + used[4][part] - used[3][part]
+                result[f"cpu_{part}_us"] = call / 1000.0 / (2 * half)
+                result[f"cpu_other_{part}_us"] = (used[3][part] - used[1][part]) / 1000.0 / (2 * half)
             figures = roundtrip[1]
             result["call_us"] = figures["perCallMs"] * 1000.0
             result["answer"] = figures["answer"]
@@ -412,6 +523,7 @@ def one_run(kind, mode, args, reports, port):
             result["settled_tree_mib"], result["settle_s"] = settled, round(seconds, 1)
         return result
     finally:
+        reports.watch(None)
         stop(session, command[0])
         shutil.rmtree(home, ignore_errors=True)
 
@@ -474,8 +586,16 @@ def theirs(mode, key):
 # scripts. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
 # run; a "ratio" is the ratio of the two medians; a "diff" their difference.
 ROWS = [
-    ("start to load event, starter page (ms)", ours("local", "start_ms"), theirs("local", "start_ms"), "ratio", 1.05),
-    ("start to load event, service page (ms)", ours("remote", "start_ms"), theirs("remote", "start_ms"), "ratio", 1.05),
+    ("start to load event, starter page (ms)", ours("start_local", "start_ms"), theirs("start_local", "start_ms"),
+     "paired ratio", 1.05),
+    ("  the same, as the ratio of the two medians (ms)", ours("start_local", "start_ms"),
+     theirs("start_local", "start_ms"), "ratio", None),
+    ("  the same, in the full runs (ms)", ours("local", "start_ms"), theirs("local", "start_ms"), "ratio", None),
+    ("start to load event, service page (ms)", ours("start_remote", "start_ms"), theirs("start_remote", "start_ms"),
+     "paired ratio", 1.05),
+    ("  the same, as the ratio of the two medians (ms)", ours("start_remote", "start_ms"),
+     theirs("start_remote", "start_ms"), "ratio", None),
+    ("  the same, in the full runs (ms)", ours("remote", "start_ms"), theirs("remote", "start_ms"), "ratio", None),
     ("bridge round trip vs same-shape fetch, side by side in turns (us)", ours("paired", "call_us"),
      theirs("paired", "call_us"), "paired ratio", 1.05),
     ("  the same, as the ratio of the two medians (us)", ours("paired", "call_us"), theirs("paired", "call_us"),
@@ -484,6 +604,19 @@ ROWS = [
      ours("paired_api", "call_us"), theirs("paired_api", "call_us"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
      theirs("local", "call_us"), "ratio", None),
+    ("bridge round trip vs same-shape fetch, processor time per call, whole process tree (us)",
+     ours("local", "cpu_tree_us"), theirs("local", "cpu_tree_us"), "paired ratio", None),
+    ("  main process (us)", ours("local", "cpu_main_us"), theirs("local", "cpu_main_us"), "paired ratio", None),
+    ("  web process (us)", ours("local", "cpu_web_us"), theirs("local", "cpu_web_us"), "paired ratio", None),
+    ("  like for like, whole process tree (us)", ours("local", "cpu_tree_us"), theirs("local_api", "cpu_tree_us"),
+     "paired ratio", None),
+    ("    main process (us)", ours("local", "cpu_main_us"), theirs("local_api", "cpu_main_us"), "paired ratio",
+     None),
+    ("    web process (us)", ours("local", "cpu_web_us"), theirs("local_api", "cpu_web_us"), "paired ratio", None),
+    ("  the page API's processor time: in the program, bridge call vs bare fetch, web process (us)",
+     ours("local", "cpu_web_us"), ours("local", "cpu_other_web_us"), "paired ratio", None),
+    ("    in the reference carrying the same page scripts (us)", theirs("local_api", "cpu_web_us"),
+     theirs("local_api", "cpu_other_web_us"), "paired ratio", None),
     ("main process RSS (MiB)", ours("local", "main_mib"), theirs("local", "main_mib"), "diff", 2.0),
     ("process tree RSS (MiB)", ours("local", "tree_mib"), theirs("local", "tree_mib"), "diff", 3.0),
     ("  the page scripts alone: the reference with them vs without (MiB)", theirs("local_api", "tree_mib"),
@@ -517,8 +650,19 @@ SPLIT = [("page script before the fetch", "split_before_us"), ("the fetch (engin
          ("page scripts, bridge call minus bare fetch", "split_scripts_us")]
 
 
+def median_interval(values, z=1.96):
+    """The distribution-free interval that holds the median of what `values` were drawn from with
+    about 95% confidence: the order statistics of ranks k and n - 1 - k around the middle (at
+    n = 5 the whole range, at n = 15 the 4th to the 12th value)."""
+    ordered = sorted(values)
+    k = max(0, int((len(ordered) - z * len(ordered) ** 0.5) / 2))
+    return ordered[k], ordered[len(ordered) - 1 - k]
+
+
 def table(results):
-    """Rows of (name, first, second, ratio text, target text, verdict, load)."""
+    """Rows of (name, first, second, ratio text, target text, verdict, load). A paired ratio or a
+    difference is followed by the interval of the runs' own ratios or differences that holds their
+    median with about 95% confidence: where it holds the target, more runs are needed to tell."""
     rows = []
     for name, first, second, compared, target in ROWS:
         (kind_a, mode_a, key_a), (kind_b, mode_b, key_b) = first, second
@@ -526,15 +670,23 @@ def table(results):
         a = statistics.median(r[key_a] for r in runs_a)
         b = statistics.median(r[key_b] for r in runs_b)
         load = statistics.median(r["load"] for r in runs_a + runs_b)
+        # The two figures of a round were taken minutes apart at most (or side by side): each round
+        # gives one ratio or difference.
+        if compared == "diff":
+            per_run = [x[key_a] - y[key_b] for x, y in zip(runs_a, runs_b)]
+        else:
+            per_run = [x[key_a] / y[key_b] for x, y in zip(runs_a, runs_b)]
+        low, high = median_interval(per_run)
         if compared == "paired ratio":
-            # Both figures of a run shared its minutes: each run gives one ratio.
-            value = statistics.median(x[key_a] / y[key_b] for x, y in zip(runs_a, runs_b))
+            value = statistics.median(per_run)
         elif compared == "ratio":
             value = a / b
         else:
             value = a - b
         if compared == "diff":
-            shown, goal = f"{value:+.1f} MiB", f"<= +{target:.0f} MiB" if target else "-"
+            shown, goal = f"{value:+.1f} MiB [{low:+.1f} {high:+.1f}]", f"<= +{target:.0f} MiB" if target else "-"
+        elif compared == "paired ratio":
+            shown, goal = f"{value:.2f}x [{low:.2f} {high:.2f}]", f"<= {target:.2f}x" if target else "-"
         else:
             shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
         verdict = "-" if target is None else ("ok" if value <= target else "over")
@@ -557,10 +709,14 @@ def main():
                         help="dump_page_scripts of the same build (default: beside --program)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--start-runs", type=int, default=15,
+                        help="launch pairs of each program on each page, stopped at the load event (the start rows)")
     parser.add_argument("--no-sandbox-reference", action="store_true",
                         help="run the reference's web content outside the engine's sandbox")
     parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")
     args = parser.parse_args()
+    if args.runs < 1 or args.start_runs < 1:
+        parser.error("--runs and --start-runs: at least one run each")
     if not args.page_scripts_dump:
         args.page_scripts_dump = str(Path(args.program).parent / "dump_page_scripts")
     # Read once, before any launch is timed.
@@ -571,9 +727,20 @@ def main():
     current_turns = [None]
     server = serve(reports, lambda: current_turns[0])
     port = server.server_address[1]
-    results = {kind: {"local": [], "remote": [], "paired": [], "local_api": [], "paired_api": []}
+    results = {kind: {"start_local": [], "start_remote": [], "local": [], "remote": [], "paired": [], "local_api": [],
+                      "paired_api": []}
                for kind in ("meludora", "reference")}
     try:
+        # The start rows: launches stopped at their load event cost a few seconds each, so there
+        # can be many more of them than of the full runs; a launch's time moves by about a tenth
+        # either way from one launch to the next.
+        for run in range(args.start_runs):
+            order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
+            for mode in ("local", "remote"):
+                for kind in order:
+                    results[kind]["start_" + mode].append(start_run(kind, mode, args, reports, port))
+                print(f"start {run + 1} {mode}: " + ", ".join(
+                    f"{kind} {results[kind]['start_' + mode][-1]['start_ms']:.0f} ms" for kind in order), flush=True)
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
             for mode in ("local", "remote"):
@@ -603,9 +770,9 @@ def main():
             print("ROW\t" + "\t".join((name, ours, theirs, shown, goal, load)))
     else:
         print()
-        print(f"{'measure':<62}{'MELUDORA':>10}{'reference':>11}{'ratio':>11}  {'target':<12}{'':<6}load")
+        print(f"{'measure':<62}{'MELUDORA':>10}{'reference':>11}{'ratio':>24}  {'target':<12}{'':<6}load")
         for name, ours, theirs, shown, goal, verdict, load in rows:
-            print(f"{name:<62}{ours:>10}{theirs:>11}{shown:>11}  {goal:<12}{verdict:<6}{load}")
+            print(f"{name:<62}{ours:>10}{theirs:>11}{shown:>24}  {goal:<12}{verdict:<6}{load}")
     return 1 if any(row[5] == "over" for row in rows) else 0
 
 

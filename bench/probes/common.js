@@ -19,6 +19,18 @@ const timeInterleaved = async (kinds, calls) => {
   const done = Math.ceil(calls / block) * block;
   return Object.fromEntries(names.map((name) => [name, total[name] / done]));
 };
+// Processor time: `kinds.call` and `kinds.other` run `calls` times each, call-other-other-call in
+// halves, with a report at each boundary (cpu-0 to cpu-4) at which the benchmark reads the
+// processor time of the program's processes; answers nothing, the reports carry it.
+const timeProcessor = async (kinds, calls) => {
+  const half = Math.ceil(calls / 2);
+  const order = [kinds.call, kinds.other, kinds.other, kinds.call];
+  await report('cpu-0', {});
+  for (let part = 0; part < order.length; ++part) {
+    for (let i = 0; i < half; ++i) await order[part]();
+    await report('cpu-' + (part + 1), {});
+  }
+};
 // Side by side: both programs run at once and take turns through the loopback stand-in, which
 // answers a program's turn request only when its turn has come; each turn is a block of calls.
 // The first block goes to each program in turn, so neither always follows the other.

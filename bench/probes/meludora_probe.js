@@ -1,6 +1,7 @@
 // Benchmark probe in the program: reports the page's load; on the starter page it then times bridge
-// calls through the page API, the same calls again with the time split at the IPC-scheme fetch, and
-// bridge calls interleaved with bare fetches of the bridge's own request.
+// calls through the page API, the same calls again with the time split at the IPC-scheme fetch,
+// bridge calls interleaved with bare fetches of the bridge's own request, and the same two again
+// while the benchmark reads the processor time they cost.
 (function () {
   if (window !== window.top) return;
   @COMMON@
@@ -56,6 +57,7 @@
       return realFetch(address, { method: 'POST', body: init.body, headers }).then((r) => r.json());
     };
     const interleaved = await timeInterleaved({ bridge: () => api.invoke(command), bare }, calls);
+    await timeProcessor({ call: () => api.invoke(command), other: bare }, calls);
     await report('roundtrip', { perCallMs, split, interleaved, answer });
   });
 })();

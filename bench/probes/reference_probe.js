@@ -3,7 +3,8 @@
 // the starter page, it times bare fetches to a custom scheme, first of the bridge's request shape
 // (POST, JSON body, the bridge's three request headers, so the engine makes the same CORS
 // preflight), then a simple POST, then as many fetches again as the program's interleaved loop
-// makes, half of them answered after the handler has read the request's headers.
+// makes, half of them answered after the handler has read the request's headers, and as many as
+// the program makes while the benchmark reads the processor time they cost.
 (function () {
   if (window !== window.top) return;
   @COMMON@
@@ -50,6 +51,9 @@
     // made the same number of requests when their memory is read; half of them to the scheme that
     // reads its requests' headers first.
     const interleaved = await timeInterleaved({ shaped, headersRead }, calls);
+    // The program's processor-time loop makes bridge calls and bare fetches: here both are the
+    // same-shape fetch.
+    await timeProcessor({ call: shaped, other: shaped }, calls);
     await report('roundtrip', { perCallMs, simpleMs, interleaved, answer });
   });
 })();
