@@ -399,8 +399,9 @@ def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
     return time.monotonic() - start
 
 
-def machine_busy_share(window):
-    """The share of all cores' time that was not idle over the next `window` seconds."""
+def machine_busy_cores(window):
+    """How many processors' worth of time was not idle over the next `window` seconds, all of the
+    machine's processors together."""
     def counters():
         fields = [int(x) for x in Path("/proc/stat").read_text().split("\n", 1)[0].split()[1:]]
         return sum(fields), fields[3] + fields[4]  # all, idle + waiting for I/O
@@ -408,16 +409,19 @@ def machine_busy_share(window):
     time.sleep(window)
     total_after, idle_after = counters()
     spent = total_after - total_before
-    return 1.0 - (idle_after - idle_before) / spent if spent else 0.0
+    return (os.cpu_count() or 1) * (1.0 - (idle_after - idle_before) / spent) if spent else 0.0
 
 
-def wait_machine_quiet(window=0.5, share=0.1, limit=20.0):
-    """Waits until the whole machine is less than `share` busy over `window` seconds (at most
-    `limit` seconds): a program just stopped goes on using the processor for a while (its web and
-    network processes, the sandbox), and a launch meanwhile would be timed against it. Answers the
-    seconds waited."""
+def wait_machine_quiet(window=0.5, cores=0.2, limit=20.0):
+    """Waits until the whole machine uses less than `cores` processors' worth of time over `window`
+    seconds (at most `limit` seconds): a program just stopped goes on using the processor for a
+    while (its web and network processes, the sandbox), and a launch meanwhile would be timed
+    against it. Counted in processors, not as a share of them: a machine may show many more
+    processors than it can run at once (a virtual machine with a quota), and a share of all of
+    them would let a whole processor's worth of teardown pass for quiet. Answers the seconds
+    waited."""
     start = time.monotonic()
-    while time.monotonic() - start < limit and machine_busy_share(window) >= share:
+    while time.monotonic() - start < limit and machine_busy_cores(window) >= cores:
         pass
     return time.monotonic() - start
 
@@ -456,7 +460,7 @@ def start_run(kind, mode, args, reports, port):
     nothing after reporting the load."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-start-"))
     reports.clear()
-    wait_machine_quiet()
+    waited = wait_machine_quiet()
     load = load_average()
     started = time.monotonic()
     session, command = launch(kind, mode, args, port, home, probe_mode="start")
@@ -464,7 +468,7 @@ def start_run(kind, mode, args, reports, port):
         loaded = reports.wait("loaded", 60)
         if not loaded:
             raise RuntimeError(f"{kind} ({mode}, start only): no load report from the page")
-        return {"start_ms": (loaded[0] - started) * 1000.0, "load": load}
+        return {"start_ms": (loaded[0] - started) * 1000.0, "load": load, "quiet_after_s": round(waited, 1)}
     finally:
         stop(session, command[0])
         shutil.rmtree(home, ignore_errors=True)
@@ -474,7 +478,7 @@ def one_run(kind, mode, args, reports, port):
     """One launch of one program on one page; answers its figures."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
     reports.clear()
-    wait_machine_quiet()
+    waited = wait_machine_quiet()
     load = load_average()
     started = time.monotonic()
     session, command = launch(kind, mode, args, port, home)
@@ -484,7 +488,7 @@ def one_run(kind, mode, args, reports, port):
         if not loaded:
             raise RuntimeError(f"{kind} ({mode}): no load report from the page")
         program = program_pid(session.pid, command[0])
-        result = {"start_ms": (loaded[0] - started) * 1000.0, "load": load}
+        result = {"start_ms": (loaded[0] - started) * 1000.0, "load": load, "quiet_after_s": round(waited, 1)}
         if mode in ("local", "local-api"):
             roundtrip = reports.wait("roundtrip", 300)
             if not roundtrip:
@@ -740,7 +744,9 @@ def main():
                 for kind in order:
                     results[kind]["start_" + mode].append(start_run(kind, mode, args, reports, port))
                 print(f"start {run + 1} {mode}: " + ", ".join(
-                    f"{kind} {results[kind]['start_' + mode][-1]['start_ms']:.0f} ms" for kind in order), flush=True)
+                    f"{kind} {results[kind]['start_' + mode][-1]['start_ms']:.0f} ms"
+                    f" (quiet after {results[kind]['start_' + mode][-1]['quiet_after_s']} s)" for kind in order),
+                      flush=True)
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
             for mode in ("local", "remote"):
