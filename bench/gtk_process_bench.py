@@ -663,6 +663,25 @@ def median_interval(values, z=1.96):
     return ordered[k], ordered[len(ordered) - 1 - k]
 
 
+def compare(runs_a, key_a, runs_b, key_b, compared):
+    """One row's figure from the runs of its two sides: a "paired ratio" is the median of the rounds'
+    own ratios, a "ratio" the ratio of the two medians, a "diff" the difference of the two medians;
+    answers (figure, low, high), low and high bounding the median of the rounds' own ratios (or,
+    for a diff, differences) at about 95%."""
+    a = statistics.median(r[key_a] for r in runs_a)
+    b = statistics.median(r[key_b] for r in runs_b)
+    # The two figures of a round were taken minutes apart at most (or side by side): each round
+    # gives one ratio or difference.
+    if compared == "diff":
+        per_run = [x[key_a] - y[key_b] for x, y in zip(runs_a, runs_b)]
+    else:
+        per_run = [x[key_a] / y[key_b] for x, y in zip(runs_a, runs_b)]
+    low, high = median_interval(per_run)
+    if compared == "paired ratio":
+        return statistics.median(per_run), low, high
+    return (a / b if compared == "ratio" else a - b), low, high
+
+
 def table(results):
     """Rows of (name, first, second, ratio text, target text, verdict, load). A paired ratio or a
     difference is followed by the interval of the runs' own ratios or differences that holds their
@@ -674,19 +693,7 @@ def table(results):
         a = statistics.median(r[key_a] for r in runs_a)
         b = statistics.median(r[key_b] for r in runs_b)
         load = statistics.median(r["load"] for r in runs_a + runs_b)
-        # The two figures of a round were taken minutes apart at most (or side by side): each round
-        # gives one ratio or difference.
-        if compared == "diff":
-            per_run = [x[key_a] - y[key_b] for x, y in zip(runs_a, runs_b)]
-        else:
-            per_run = [x[key_a] / y[key_b] for x, y in zip(runs_a, runs_b)]
-        low, high = median_interval(per_run)
-        if compared == "paired ratio":
-            value = statistics.median(per_run)
-        elif compared == "ratio":
-            value = a / b
-        else:
-            value = a - b
+        value, low, high = compare(runs_a, key_a, runs_b, key_b, compared)
         if compared == "diff":
             shown, goal = f"{value:+.1f} MiB [{low:+.1f} {high:+.1f}]", f"<= +{target:.0f} MiB" if target else "-"
         elif compared == "paired ratio":

@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""Instructions the main process runs for one call, counted by valgrind's callgrind: the Linux
+program's bridge call against the bare WebKitGTK reference answering the same request shape, each
+program under callgrind on its starter page.
+
+A count of instructions does not depend on the machine's load or speed (the same binary, page and
+calls give the same count within a fraction of a percent), so it shows the main process's share of
+a call's work even where the wall-clock figures of bench/gtk_process_bench.py wander by tens of
+percent. Only the main process is counted: the engine starts its web and network processes itself.
+
+Subjects, each making --calls calls after a few to warm up, counted between a mark before the loop
+(the counters are zeroed) and one after it (they are written out):
+
+- the program: plugin:app|version through the page API (__PORTHOLE__.core.invoke);
+- the reference, plain: the same-shape fetch (POST, JSON body, the bridge's three request headers)
+  to its custom scheme, whose handler reads the body and answers a small JSON text;
+- the reference, like for like: the same fetch to its bridge scheme (reference_webview --bridge),
+  whose handler also reads the request's headers, as the engine hands them over, and answers with
+  the program's answer headers.
+
+Prints "ROW<TAB>name<TAB>ours<TAB>reference<TAB>ratio<TAB>target<TAB>load" lines with --rows (for
+tools/bench), a table otherwise, and with --top N the N functions whose own instructions differ
+most per call between the program and the like-for-like reference. Without $DISPLAY an Xvfb is
+started.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from program_env import start_display  # noqa: E402
+
+NAMES = HERE.parent / "shell" / "core" / "names.h"
+WARM_UP = 20
+
+PROBE = r"""
+(function () {
+  if (window !== window.top) return;
+  const mark = (name) => fetch('http://127.0.0.1:@PORT@/' + name, { method: 'POST', mode: 'no-cors', body: '{}' });
+  const command = 'plugin:app|version';
+  const ids = new Uint32Array(2);
+  const fetchTo = (address) => () => {
+    crypto.getRandomValues(ids);
+    const headers = {
+      'Content-Type': 'application/json',
+      '{{kCallbackHeader}}': String(ids[0]),
+      '{{kErrorHeader}}': String(ids[1]),
+      '{{kInvokeKeyHeader}}': 'x'.repeat(@KEY_LENGTH@),
+    };
+    return fetch(address + encodeURIComponent(command), { method: 'POST', body: '{}', headers }).then((r) => r.json());
+  };
+  window.addEventListener('load', async () => {
+    const call = '@SUBJECT@' === 'program' ? () => window['{{kGlobalApi}}'].core.invoke(command) : fetchTo('@ADDRESS@');
+    const answer = await call();
+    for (let i = 1; i < @WARM_UP@; ++i) await call();
+    await mark('begin');
+    for (let i = 0; i < @CALLS@; ++i) await call();
+    await mark('end');
+    await mark('done?answer=' + encodeURIComponent(JSON.stringify(answer)));
+  });
+})();
+"""
+
+
+def fixed_names():
+    return dict(re.findall(r'^inline constexpr std::string_view (k\w+) = "([^"]*)";', NAMES.read_text(), re.M))
+
+
+class Marks:
+    """The probe's marks: at "begin" the counters of the program under callgrind are zeroed, at
+    "end" they are written out; each mark is answered only once that is done."""
+
+    def __init__(self):
+        self.cond = threading.Condition()
+        self.pid = None
+        self.seen = {}
+        self.failure = None
+
+    def reached(self, name, query):
+        if name in ("begin", "end"):
+            action = "--zero" if name == "begin" else "--dump=loop"
+            done = subprocess.run(["callgrind_control", action, str(self.pid)], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+            if done.returncode != 0:
+                with self.cond:
+                    self.failure = f"callgrind_control {action} {self.pid}: {done.stdout.strip()}"
+        with self.cond:
+            self.seen[name] = query
+            self.cond.notify_all()
+
+    def wait(self, name, timeout):
+        with self.cond:
+            self.cond.wait_for(lambda: name in self.seen or self.failure, timeout)
+            if self.failure:
+                raise RuntimeError(self.failure)
+            return self.seen.get(name)
+
+
+def serve(marks):
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_POST(self):
+            self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            path, _, query = self.path.lstrip("/").partition("?")
+            marks.reached(path, query)
+            self.send_response(204)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.end_headers()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def totals(dump):
+    """The instruction total of one callgrind dump file, and the instructions of each function's
+    own code (not of what it calls)."""
+    total = None
+    own = {}
+    names = {}
+    function = None
+    calling = False
+    for line in dump.read_text(errors="replace").splitlines():
+        if line.startswith("summary:"):
+            total = int(line.split()[1])
+        elif line.startswith("fn="):
+            # "fn=(id) name" names a function the first time, "fn=(id)" afterwards.
+            found = re.match(r"fn=\((\d+)\)(?: (.*))?", line)
+            if found:
+                if found.group(2):
+                    names[found.group(1)] = found.group(2)
+                function = names.get(found.group(1), found.group(1))
+            else:
+                function = line[3:]
+            calling = False
+        elif line.startswith("cfn="):
+            # A called function may be named here first; the id is shared with fn= lines.
+            found = re.match(r"cfn=\((\d+)\) (.*)", line)
+            if found:
+                names[found.group(1)] = found.group(2)
+        elif line.startswith("calls="):
+            calling = True  # the next cost line is the called function's inclusive cost
+        elif line[:1].isdigit() or line[:1] in "+-*":
+            if calling:
+                calling = False
+                continue
+            fields = line.split()
+            if len(fields) >= 2 and function is not None:
+                own[function] = own.get(function, 0) + int(fields[1])
+    if total is None:
+        raise RuntimeError(f"{dump}: no instruction total")
+    return total, own
+
+
+def count(subject, args, names, port, marks, folder):
+    """Runs one subject under callgrind; answers (instructions per call, own instructions per call
+    by function)."""
+    home = Path(tempfile.mkdtemp(prefix=f"instructions-{subject}-"))
+    address = {"program": "", "reference": "refipc://localhost/",
+               "reference-bridge": f"{names['kIpcScheme']}://localhost/"}[subject]
+    probe = PROBE
+    for name, value in names.items():
+        probe = probe.replace("{{" + name + "}}", value)
+    probe = (probe.replace("@PORT@", str(port)).replace("@SUBJECT@", subject).replace("@ADDRESS@", address)
+             .replace("@CALLS@", str(args.calls)).replace("@WARM_UP@", str(WARM_UP)).replace("@KEY_LENGTH@", "20"))
+    (home / "probe.js").write_text(probe)
+    env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
+               XDG_CONFIG_HOME=str(home / "config"), NO_AT_BRIDGE="1", MELUDORA_E2E_PROBE=str(home / "probe.js"))
+    if subject == "program":
+        command = [args.program]
+    else:
+        command = [args.reference, "--sandbox"]
+        if subject == "reference-bridge":
+            command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
+        command += [args.dist, str(home / "data" / "reference"), str(home / "probe.js")]
+    out = folder / f"{subject}.callgrind"
+    valgrind = ["valgrind", "--tool=callgrind", "--collect-systime=no", f"--callgrind-out-file={out}"]
+    process = subprocess.Popen(valgrind + command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=open(folder / f"{subject}.log", "w"), start_new_session=True)
+    marks.pid, marks.seen, marks.failure = process.pid, {}, None
+    try:
+        answer = marks.wait("done", args.timeout)
+        if answer is None:
+            raise RuntimeError(f"{subject}: the page did not finish its calls within {args.timeout} s "
+                               f"(see {folder / (subject + '.log')})")
+        answer = json.loads(__import__("urllib.parse").parse.unquote(answer.removeprefix("answer=")))
+        if answer != "1.0.0":
+            raise RuntimeError(f"{subject}: the call answered {answer!r}, not the version")
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(120)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    dumps = sorted(folder.glob(f"{subject}.callgrind.*"))
+    loop = [dump for dump in dumps if "Trigger: dump loop" in dump.read_text(errors="replace")[:4000]]
+    if not loop:
+        raise RuntimeError(f"{subject}: no dump of the loop among {[d.name for d in dumps]}")
+    total, own = totals(loop[-1])
+    return total / args.calls, {name: value / args.calls for name, value in own.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True, help="the program built to start on its starter page")
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--dist", default=str(HERE.parent / "dist"))
+    parser.add_argument("--calls", type=int, default=500)
+    parser.add_argument("--timeout", type=float, default=600)
+    parser.add_argument("--top", type=int, default=0, help="show the N functions that differ most per call")
+    parser.add_argument("--keep", type=Path, help="keep the callgrind files in this folder")
+    parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines")
+    args = parser.parse_args()
+    if shutil.which("valgrind") is None or shutil.which("callgrind_control") is None:
+        print("valgrind (Debian package valgrind) is needed", file=sys.stderr)
+        return 2
+
+    folder = args.keep or Path(tempfile.mkdtemp(prefix="instructions-"))
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("*.callgrind*"):
+        old.unlink()
+    display = start_display()
+    marks = Marks()
+    server = serve(marks)
+    names = fixed_names()
+    figures = {}
+    try:
+        for subject in ("program", "reference", "reference-bridge"):
+            figures[subject] = count(subject, args, names, server.server_address[1], marks, folder)
+            print(f"{subject}: {figures[subject][0]:,.0f} instructions per call in the main process", flush=True)
+    finally:
+        server.shutdown()
+        if display:
+            display.kill()
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    ours = figures["program"][0]
+    load = os.getloadavg()[0]
+    rows = [("main process, instructions per call: bridge call vs same-shape fetch", ours, figures["reference"][0]),
+            ("  like for like: vs the reference's handler reading headers and body, same answer headers", ours,
+             figures["reference-bridge"][0])]
+    for name, a, b in rows:
+        if args.rows:
+            print("\t".join(("ROW", name, f"{a:.0f}", f"{b:.0f}", f"{a / b:.2f}x", "-", f"{load:.2f}")))
+        else:
+            print(f"{name:<100} {a:>10,.0f} {b:>10,.0f} {a / b:>6.2f}x")
+    if args.top:
+        mine, theirs = figures["program"][1], figures["reference-bridge"][1]
+        differing = sorted(set(mine) | set(theirs), key=lambda n: -abs(mine.get(n, 0) - theirs.get(n, 0)))
+        print(f"\nown instructions per call, the program against the like-for-like reference ({args.top} that differ most):")
+        for name in differing[:args.top]:
+            print(f"{mine.get(name, 0):>9,.0f} {theirs.get(name, 0):>9,.0f}  {name[:140]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
