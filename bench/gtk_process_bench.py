@@ -7,9 +7,11 @@
 - start, service page: launch to the load event of the service's first screen, served by a loopback
   stand-in (bench/pages/service_home.html); the program is the test build that takes its service
   address from the environment, the reference loads the same address;
-  both start rows come from a series of their own (--start-runs pairs of launches of each program on
-  each page, the first of a pair taking turns, each stopped at its load event) and are judged by the
-  median of the pairs' own ratios; the full runs' start figures are shown below them;
+  both start rows come from a series of their own (--start-runs rounds of launches of each program on
+  each page, each stopped at its load event) and are judged by the median of the rounds' own ratios;
+  each round also launches the reference carrying the program's page scripts (like for like: what
+  the page scripts cost the start on the bare engine), the three launches of a page taking turns
+  at each place; the full runs' start figures are shown below them (--runs 0: the series alone);
 - round trip: one bridge call (plugin:app|version through the page API) against one bare fetch of
   the same request shape to a custom scheme of the reference (POST, JSON body, the bridge's three
   request headers, hence the same CORS preflight), averaged over --calls sequential calls; also
@@ -311,8 +313,8 @@ def page_scripts(dump):
 
 def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
-    In the "local-api" and "paired-api" modes the reference carries the program's page scripts and
-    a bridge scheme. The probe runs in `mode` unless `probe_mode` names another ("start": it only
+    In the "local-api", "remote-api" and "paired-api" modes the reference carries the program's page
+    scripts and a bridge scheme; "remote" and "remote-api" are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it only
     reports the load)."""
     probe = home / "probe.js"
     if mode == "local-api":
@@ -320,6 +322,8 @@ def launch(kind, mode, args, port, home, probe_mode=None):
         text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
     elif mode == "paired-api":
         text = args.page_scripts + probe_text(kind, probe_mode or mode, port, args.calls)
+    elif mode == "remote-api":
+        text = args.page_scripts + probe_text(kind, probe_mode or "remote", port, args.calls)
     else:
         text = probe_text(kind, probe_mode or mode, port, args.calls)
     probe.write_text(text)
@@ -335,11 +339,11 @@ def launch(kind, mode, args, port, home, probe_mode=None):
             command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
-        if mode in ("local-api", "paired-api"):
+        if mode in ("local-api", "remote-api", "paired-api"):
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
-        if mode == "remote":
+        if mode in ("remote", "remote-api"):
             command.append(service)
     # Each program on a private session bus, as the end-to-end tests run it: the engine's sandbox
     # proxies that bus into the web process.
@@ -455,7 +459,8 @@ def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired"):
 
 
 def start_run(kind, mode, args, reports, port):
-    """One launch of one program on one page ("local" or "remote"), stopped at its load event; answers
+    """One launch of one program on one page ("local" or "remote", or for the reference carrying the
+    program's page scripts "local-api" or "remote-api"), stopped at its load event; answers
     the time from launch to that event. The probe is the same script as in the full runs, but does
     nothing after reporting the load."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-start-"))
@@ -595,11 +600,19 @@ ROWS = [
     ("  the same, as the ratio of the two medians (ms)", ours("start_local", "start_ms"),
      theirs("start_local", "start_ms"), "ratio", None),
     ("  the same, in the full runs (ms)", ours("local", "start_ms"), theirs("local", "start_ms"), "ratio", None),
+    ("  like for like: vs the reference carrying the same page scripts (ms)", ours("start_local", "start_ms"),
+     theirs("start_local_api", "start_ms"), "paired ratio", None),
+    ("  the page scripts alone: the reference with them vs without (ms)", theirs("start_local_api", "start_ms"),
+     theirs("start_local", "start_ms"), "paired ratio", None),
     ("start to load event, service page (ms)", ours("start_remote", "start_ms"), theirs("start_remote", "start_ms"),
      "paired ratio", 1.05),
     ("  the same, as the ratio of the two medians (ms)", ours("start_remote", "start_ms"),
      theirs("start_remote", "start_ms"), "ratio", None),
     ("  the same, in the full runs (ms)", ours("remote", "start_ms"), theirs("remote", "start_ms"), "ratio", None),
+    ("  like for like: vs the reference carrying the same page scripts (ms)", ours("start_remote", "start_ms"),
+     theirs("start_remote_api", "start_ms"), "paired ratio", None),
+    ("  the page scripts alone: the reference with them vs without (ms)", theirs("start_remote_api", "start_ms"),
+     theirs("start_remote", "start_ms"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, side by side in turns (us)", ours("paired", "call_us"),
      theirs("paired", "call_us"), "paired ratio", 1.05),
     ("  the same, as the ratio of the two medians (us)", ours("paired", "call_us"), theirs("paired", "call_us"),
@@ -690,6 +703,8 @@ def table(results):
     for name, first, second, compared, target in ROWS:
         (kind_a, mode_a, key_a), (kind_b, mode_b, key_b) = first, second
         runs_a, runs_b = results[kind_a][mode_a], results[kind_b][mode_b]
+        if not runs_a or not runs_b:
+            continue  # a workload that was not run (--runs 0: the start series alone)
         a = statistics.median(r[key_a] for r in runs_a)
         b = statistics.median(r[key_b] for r in runs_b)
         load = statistics.median(r["load"] for r in runs_a + runs_b)
@@ -702,7 +717,7 @@ def table(results):
             shown, goal = f"{value:.2f}x", f"<= {target:.2f}x" if target else "-"
         verdict = "-" if target is None else ("ok" if value <= target else "over")
         rows.append((name, f"{a:.1f}", f"{b:.1f}", shown, goal, verdict, f"{load:.2f}"))
-    for name, key in SPLIT:
+    for name, key in SPLIT if results["meludora"]["local"] else []:
         figure = statistics.median(r[key] for r in results["meludora"]["local"])
         rows.append(("  split: " + name + " (us)", f"{figure:.1f}", "-", "-", "-", "-", "-"))
     return rows
@@ -726,8 +741,8 @@ def main():
                         help="run the reference's web content outside the engine's sandbox")
     parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")
     args = parser.parse_args()
-    if args.runs < 1 or args.start_runs < 1:
-        parser.error("--runs and --start-runs: at least one run each")
+    if args.runs < 0 or args.start_runs < 1:
+        parser.error("--runs: none or more (none: the start series alone); --start-runs: at least one")
     if not args.page_scripts_dump:
         args.page_scripts_dump = str(Path(args.program).parent / "dump_page_scripts")
     # Read once, before any launch is timed.
@@ -738,22 +753,25 @@ def main():
     current_turns = [None]
     server = serve(reports, lambda: current_turns[0])
     port = server.server_address[1]
-    results = {kind: {"start_local": [], "start_remote": [], "local": [], "remote": [], "paired": [], "local_api": [],
-                      "paired_api": []}
+    results = {kind: {"start_local": [], "start_remote": [], "start_local_api": [], "start_remote_api": [],
+                      "local": [], "remote": [], "paired": [], "local_api": [], "paired_api": []}
                for kind in ("meludora", "reference")}
     try:
         # The start rows: launches stopped at their load event cost a few seconds each, so there
         # can be many more of them than of the full runs; a launch's time moves by about a tenth
         # either way from one launch to the next.
+        # Each round also launches the reference carrying the program's page scripts; the three
+        # launches of a page take turns at each place.
+        launches = [("meludora", ""), ("reference", ""), ("reference", "-api")]
         for run in range(args.start_runs):
-            order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
+            order = launches[run % 3:] + launches[:run % 3]
             for mode in ("local", "remote"):
-                for kind in order:
-                    results[kind]["start_" + mode].append(start_run(kind, mode, args, reports, port))
+                for kind, variant in order:
+                    workload = "start_" + mode + variant.replace("-", "_")
+                    results[kind][workload].append(start_run(kind, mode + variant, args, reports, port))
                 print(f"start {run + 1} {mode}: " + ", ".join(
-                    f"{kind} {results[kind]['start_' + mode][-1]['start_ms']:.0f} ms"
-                    f" (quiet after {results[kind]['start_' + mode][-1]['quiet_after_s']} s)" for kind in order),
-                      flush=True)
+                    f"{kind}{variant} {results[kind]['start_' + mode + variant.replace('-', '_')][-1]['start_ms']:.0f} ms"
+                    for kind, variant in order), flush=True)
         for run in range(args.runs):
             order = ("meludora", "reference") if run % 2 == 0 else ("reference", "meludora")
             for mode in ("local", "remote"):
