@@ -35,8 +35,9 @@
 - processor time per call: the scheduler's count of the time the processes of each tree ran (the
   whole tree, the main process, the web process) during a last loop of calls of each program alone,
   started once the program's processes have gone quiet (the first loop starts at the load event,
-  while the web process is still busy with the page): the program's bridge calls against the reference's same-shape fetches, and
-  like for like against the reference carrying the program's page scripts. In the same loop the
+  while the web process is still busy with the page): the program's bridge calls against the
+  reference's same-shape fetches, and like for like against the reference carrying the program's
+  page scripts. In the same loop the
   program also makes bare fetches of the bridge's request (call, fetch, fetch, call, in halves):
   the bridge call's web process time against theirs is the page API's own work. Unlike the
   wall-clock rows these hardly move with the machine's load: they are the work a call costs,
@@ -314,8 +315,8 @@ def page_scripts(dump):
 def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
     In the "local-api", "remote-api" and "paired-api" modes the reference carries the program's page
-    scripts and a bridge scheme; "remote" and "remote-api" are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it only
-    reports the load)."""
+    scripts and a bridge scheme; "remote" and "remote-api" are the service's page. The probe runs in
+    `mode` unless `probe_mode` names another ("start": it only reports the load)."""
     probe = home / "probe.js"
     if mode == "local-api":
         # The program's own probe: the same calls through the same page API.
@@ -590,29 +591,29 @@ def theirs(mode, key):
     return ("reference", mode, key)
 
 
+def start_rows(page, mode):
+    """The start rows of one page: judged on the start series, then shown three more ways."""
+    series = "start_" + mode
+    return [
+        (f"start to load event, {page} (ms)", ours(series, "start_ms"), theirs(series, "start_ms"), "paired ratio",
+         1.05),
+        ("  the same, as the ratio of the two medians (ms)", ours(series, "start_ms"), theirs(series, "start_ms"),
+         "ratio", None),
+        ("  the same, in the full runs (ms)", ours(mode, "start_ms"), theirs(mode, "start_ms"), "ratio", None),
+        ("  like for like: vs the reference carrying the same page scripts (ms)", ours(series, "start_ms"),
+         theirs(series + "_api", "start_ms"), "paired ratio", None),
+        ("  the page scripts alone: the reference with them vs without (ms)", theirs(series + "_api", "start_ms"),
+         theirs(series, "start_ms"), "paired ratio", None),
+    ]
+
+
 # name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
 # are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
 # scripts. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
 # run; a "ratio" is the ratio of the two medians; a "diff" their difference.
 ROWS = [
-    ("start to load event, starter page (ms)", ours("start_local", "start_ms"), theirs("start_local", "start_ms"),
-     "paired ratio", 1.05),
-    ("  the same, as the ratio of the two medians (ms)", ours("start_local", "start_ms"),
-     theirs("start_local", "start_ms"), "ratio", None),
-    ("  the same, in the full runs (ms)", ours("local", "start_ms"), theirs("local", "start_ms"), "ratio", None),
-    ("  like for like: vs the reference carrying the same page scripts (ms)", ours("start_local", "start_ms"),
-     theirs("start_local_api", "start_ms"), "paired ratio", None),
-    ("  the page scripts alone: the reference with them vs without (ms)", theirs("start_local_api", "start_ms"),
-     theirs("start_local", "start_ms"), "paired ratio", None),
-    ("start to load event, service page (ms)", ours("start_remote", "start_ms"), theirs("start_remote", "start_ms"),
-     "paired ratio", 1.05),
-    ("  the same, as the ratio of the two medians (ms)", ours("start_remote", "start_ms"),
-     theirs("start_remote", "start_ms"), "ratio", None),
-    ("  the same, in the full runs (ms)", ours("remote", "start_ms"), theirs("remote", "start_ms"), "ratio", None),
-    ("  like for like: vs the reference carrying the same page scripts (ms)", ours("start_remote", "start_ms"),
-     theirs("start_remote_api", "start_ms"), "paired ratio", None),
-    ("  the page scripts alone: the reference with them vs without (ms)", theirs("start_remote_api", "start_ms"),
-     theirs("start_remote", "start_ms"), "paired ratio", None),
+    *start_rows("starter page", "local"),
+    *start_rows("service page", "remote"),
     ("bridge round trip vs same-shape fetch, side by side in turns (us)", ours("paired", "call_us"),
      theirs("paired", "call_us"), "paired ratio", 1.05),
     ("  the same, as the ratio of the two medians (us)", ours("paired", "call_us"), theirs("paired", "call_us"),
@@ -736,7 +737,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--start-runs", type=int, default=15,
-                        help="launch pairs of each program on each page, stopped at the load event (the start rows)")
+                        help="rounds of launches on each page, each stopped at its load event (the start rows)")
     parser.add_argument("--no-sandbox-reference", action="store_true",
                         help="run the reference's web content outside the engine's sandbox")
     parser.add_argument("--rows", action="store_true", help="print the figures as ROW lines in place of the table")

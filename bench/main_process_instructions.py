@@ -34,14 +34,16 @@ import subprocess
 import sys
 import tempfile
 import threading
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+sys.path.insert(0, str(HERE))
 from program_env import start_display  # noqa: E402
+from gtk_process_bench import fixed_names  # noqa: E402
 
-NAMES = HERE.parent / "shell" / "core" / "names.h"
 WARM_UP = 20
 
 PROBE = r"""
@@ -71,10 +73,6 @@ PROBE = r"""
   });
 })();
 """
-
-
-def fixed_names():
-    return dict(re.findall(r'^inline constexpr std::string_view (k\w+) = "([^"]*)";', NAMES.read_text(), re.M))
 
 
 class Marks:
@@ -196,7 +194,7 @@ def count(subject, args, names, port, marks, folder):
         if answer is None:
             raise RuntimeError(f"{subject}: the page did not finish its calls within {args.timeout} s "
                                f"(see {folder / (subject + '.log')})")
-        answer = json.loads(__import__("urllib.parse").parse.unquote(answer.removeprefix("answer=")))
+        answer = json.loads(urllib.parse.unquote(answer.removeprefix("answer=")))
         if answer != "1.0.0":
             raise RuntimeError(f"{subject}: the call answered {answer!r}, not the version")
     finally:
