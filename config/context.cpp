@@ -53,9 +53,7 @@ Result<AppContext> buildContext() {
     config.app.pattern = Pattern::Brownfield;
     config.app.withGlobalApi = true;
 
-    auto devUrl = parseServiceAddress();
-    if (!devUrl) return devUrl.error();
-    config.build.devUrl = *devUrl;
+    config.build.devUrl = *startAddress;
     config.build.frontendDist = std::string("../dist");
 
     config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

@@ -1,5 +1,6 @@
 #include "config/permission_table.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,16 +98,32 @@ Result<acl::Grant> buildGrant(const data::GrantRecord& record) {
     return grant;
 }
 
+Result<acl::GrantList> buildGrantList(const data::CommandRecord& record) {
+    std::vector<acl::Grant> grants;
+    grants.reserve(record.grants.size());
+    for (const data::GrantRecord& grantRecord : record.grants) {
+        auto grant = buildGrant(grantRecord);
+        if (!grant) return porthole::fail(std::string(record.key) + ": " + grant.message());
+        grants.push_back(std::move(grant.value()));
+    }
+    return acl::GrantList(std::move(grants));
+}
+
 Result<acl::CommandGrants> buildCommands(std::span<const data::CommandRecord> records) {
+    // The generator writes each distinct list of grants once; commands with the same list point
+    // at the same rows, and share the one list built from them.
+    std::map<std::pair<const data::GrantRecord*, std::size_t>, acl::GrantList> built;
     acl::CommandGrants commands;
     for (const data::CommandRecord& record : records) {
-        std::vector<acl::Grant> grants;
-        for (const data::GrantRecord& grantRecord : record.grants) {
-            auto grant = buildGrant(grantRecord);
-            if (!grant) return porthole::fail(std::string(record.key) + ": " + grant.message());
-            grants.push_back(std::move(grant.value()));
+        auto [list, fresh] = built.try_emplace({record.grants.data(), record.grants.size()});
+        if (fresh) {
+            auto grants = buildGrantList(record);
+            if (!grants) return grants.error();
+            list->second = std::move(grants.value());
         }
-        commands.emplace(std::string(record.key), std::move(grants));
+        // The rows come in byte order, so each key belongs at the end; the hint saves the tree
+        // walk, and a row out of order still lands in its place.
+        commands.emplace_hint(commands.end(), std::string(record.key), list->second);
     }
     return commands;
 }

@@ -291,14 +291,20 @@ def render(catalogue, allowed, denied, plugin_scopes):
         sets_span = f"{{kSets + {first_set}, {len(set_rows) - first_set}}}" if len(set_rows) > first_set else "{}"
         plugin_rows.append(f"    {{{cpp_string(key)}, {default_ref}, {permissions_span}, {sets_span}}},")
 
+    # Each distinct list of grants is written once; every command that has it points at the same
+    # rows, so the program builds the list once and shares it.
     grant_rows, allowed_rows, denied_rows = [], [], []
+    grant_lists = {}
     for table, rows in ((allowed, allowed_rows), (denied, denied_rows)):
         for command_key in sorted(table, key=byte_order):
-            first = len(grant_rows)
-            for grant in table[command_key]:
-                grant_rows.append(f"    {{{cpp_string(grant['remote'])}, {writer.names_span(grant['windows'])}, "
-                                  f"{writer.names_span(grant['webviews'])}}},")
-            rows.append(f"    {{{cpp_string(command_key)}, {{kGrants + {first}, {len(table[command_key])}}}}},")
+            grants = table[command_key]
+            shape = json.dumps(grants, sort_keys=True)
+            if shape not in grant_lists:
+                grant_lists[shape] = len(grant_rows)
+                for grant in grants:
+                    grant_rows.append(f"    {{{cpp_string(grant['remote'])}, {writer.names_span(grant['windows'])}, "
+                                      f"{writer.names_span(grant['webviews'])}}},")
+            rows.append(f"    {{{cpp_string(command_key)}, {{kGrants + {grant_lists[shape]}, {len(grants)}}}}},")
     scope_rows = [f"    {{{cpp_string(name)}, {cpp_string(json_text(scope['allow']))}, "
                   f"{cpp_string(json_text(scope['deny']))}}},"
                   for name, scope in sorted(plugin_scopes.items(), key=lambda item: byte_order(item[0]))]

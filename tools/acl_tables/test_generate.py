@@ -4,6 +4,7 @@
 import copy
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -16,7 +17,7 @@ DATA = os.path.join(SOURCE, "config", "permissions.json")
 NAMES = os.path.join(SOURCE, "shell", "core", "names.h")
 
 
-def run(data):
+def run(data, keep=None):
     with tempfile.TemporaryDirectory() as folder:
         data_path = os.path.join(folder, "permissions.json")
         with open(data_path, "w", encoding="utf-8") as handle:
@@ -24,7 +25,36 @@ def run(data):
         output = os.path.join(folder, "out.h")
         result = subprocess.run([sys.executable, GENERATOR, "--data", data_path, "--names", NAMES,
                                  "--output", output], capture_output=True, text=True, check=False)
+        if keep is not None and os.path.exists(output):
+            with open(output, encoding="utf-8") as handle:
+                keep.append(handle.read())
         return result.returncode, result.stderr, os.path.exists(output)
+
+
+def array_rows(header, name):
+    body = re.search(r"inline constexpr [\w:]+ " + name + r"\[\] = \{\n(.*?)\n\};", header, re.S)
+    return [line.strip() for line in body.group(1).splitlines()] if body else []
+
+
+def command_grants(header):
+    """Each command's grants as the program reads them back: (remote pattern, windows, web views)."""
+    names = [json.loads(row.rstrip(",")) for row in array_rows(header, "kNames")]
+
+    def labels(span):
+        if span == "{}":
+            return ()
+        start, count = re.fullmatch(r"\{kNames \+ (\d+), (\d+)\}", span).groups()
+        return tuple(names[int(start):int(start) + int(count)])
+
+    grants = []
+    for row in array_rows(header, "kGrants"):
+        remote, windows, webviews = re.fullmatch(r'\{("[^"]*"), (\{[^}]*\}), (\{[^}]*\})\},', row).groups()
+        grants.append((json.loads(remote), labels(windows), labels(webviews)))
+    commands = {}
+    for row in array_rows(header, "kAllowedRows"):
+        key, start, count = re.fullmatch(r'\{"([^"]+)", \{kGrants \+ (\d+), (\d+)\}\},', row).groups()
+        commands[key] = grants[int(start):int(start) + int(count)]
+    return commands, grants
 
 
 class GeneratorRefusals(unittest.TestCase):
@@ -73,6 +103,29 @@ class GeneratorRefusals(unittest.TestCase):
         data = copy.deepcopy(self.data)
         data["plugins"]["core:resources"]["commands"].append("close")
         self.refused(data, "repeated entries")
+
+
+
+class GeneratedGrants(unittest.TestCase):
+    def test_commands_with_the_same_grants_share_their_rows_and_keep_their_own(self):
+        with open(DATA, encoding="utf-8") as handle:
+            data = json.load(handle)
+        data["grants"].append({"context": {"remote": "https://play.example/*"}, "windows": ["main"],
+                               "webviews": ["side"], "permissions": ["core:app:default"]})
+        headers = []
+        code, stderr, _ = run(data, keep=headers)
+        self.assertEqual((code, stderr), (0, ""))
+        commands, grants = command_grants(headers[0])
+
+        local = ("", ("main",), ())
+        remote = ("https://play.example/*", ("main",), ("side",))
+        app_commands = {"plugin:app|" + name for name in
+                        ("version", "name", "porthole_version", "identifier", "bundle_type")}
+        self.assertEqual(set(key for key in commands if key.startswith("plugin:app|")), app_commands)
+        for key, listed in commands.items():
+            self.assertEqual(listed, [local, remote] if key in app_commands else [local], key)
+        # Two distinct lists, [local] and [local, remote], written once each.
+        self.assertEqual(len(grants), 3)
 
 
 if __name__ == "__main__":

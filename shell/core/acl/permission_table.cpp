@@ -51,7 +51,7 @@ const std::vector<Grant>* PermissionTable::candidateGrants(std::string_view comm
         if (refused) return nullptr;
     }
     const auto allowed = grants_.allowed.find(commandKey);
-    return allowed == grants_.allowed.end() ? nullptr : &allowed->second;
+    return allowed == grants_.allowed.end() ? nullptr : &allowed->second.grants();
 }
 
 bool PermissionTable::allows(std::string_view commandKey, std::string_view windowLabel, std::string_view webviewLabel,

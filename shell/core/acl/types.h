@@ -2,9 +2,12 @@
 // program actually gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -86,8 +89,31 @@ using Catalogue = std::map<std::string, PluginEntry>;
 
 // --- Resolved grants: what the program allows --------------------------------------------------
 
+// A command's grants, in table order. Most commands of a table carry the very same list, so a
+// list is made once and shared by every command that has it; it never changes once made.
+class GrantList {
+public:
+    GrantList() = default;
+    GrantList(std::vector<Grant> grants)  // NOLINT(google-explicit-constructor): a list is its grants
+        : grants_(std::make_shared<const std::vector<Grant>>(std::move(grants))) {}
+    GrantList(std::initializer_list<Grant> grants) : GrantList(std::vector<Grant>(grants)) {}
+
+    const std::vector<Grant>& grants() const { return grants_ ? *grants_ : empty(); }
+    auto begin() const { return grants().begin(); }
+    auto end() const { return grants().end(); }
+    std::size_t size() const { return grants().size(); }
+
+private:
+    static const std::vector<Grant>& empty() {
+        static const std::vector<Grant> none;
+        return none;
+    }
+
+    std::shared_ptr<const std::vector<Grant>> grants_;
+};
+
 // Command keys are "plugin:" + plugin name + "|" + command name.
-using CommandGrants = std::map<std::string, std::vector<Grant>, std::less<>>;
+using CommandGrants = std::map<std::string, GrantList, std::less<>>;
 
 struct ResolvedGrants {
     CommandGrants allowed;
