@@ -97,8 +97,13 @@ void attachDownloads(NativeWebView& webview, WebKitWebContext* context);
 // F5 and Ctrl+R reload the page; Ctrl+Shift+R and Ctrl+F5 reload it from the network.
 void attachReloadKeys(NativeWebView& webview);
 
-// Turns the content process sandbox on. Where the machine cannot create it, writes one line to
-// standard error and ends the process with the fatal status, unless the user opted out.
+// Starts checking, in a child process, that this machine can create the content process sandbox,
+// unless the user opted out. Called before GTK starts, so the check runs meanwhile.
+void startSandboxCheck();
+
+// Turns the content process sandbox on, once the check has answered (started here if it was not
+// yet). Where the machine cannot create it, writes one line to standard error and ends the process
+// with the fatal status, unless the user opted out.
 void enableSandbox(WebKitWebContext* context);
 
 // Takes external drags at the web view so the engine never navigates to anything dropped: files

@@ -218,16 +218,21 @@ def run_program(args, home, artefacts):
 
 def sandbox_unavailable(program, env, home, artefacts):
     """Where bubblewrap cannot create its sandbox the program refuses to start, unless told to."""
-    fake = home / "fake-bin"
-    fake.mkdir()
-    (fake / "bwrap").write_text("#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n")
-    (fake / "bwrap").chmod(0o755)
-    broken = dict(env, PATH=f"{fake}:{env.get('PATH', '/usr/bin:/bin')}")
-    refused = subprocess.run([program], env=broken, capture_output=True, text=True, timeout=120)
-    lines = refused.stderr.splitlines()
-    check("without a usable sandbox the program exits with status 101", refused.returncode == 101, refused.returncode)
-    check("and says why in one line on standard error",
-          len(lines) == 1 and "sandbox" in lines[0] and "PORTHOLE_DISABLE_WEB_SANDBOX" in lines[0], refused.stderr)
+    # The check runs while the program starts: a bubblewrap that answers late must still be waited for.
+    for when, delay in (("at once", ""), ("three seconds late", "sleep 3\n")):
+        fake = home / f"fake-bin-{len(delay)}"
+        fake.mkdir()
+        (fake / "bwrap").write_text(
+            f"#!/bin/sh\n{delay}echo 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n")
+        (fake / "bwrap").chmod(0o755)
+        broken = dict(env, PATH=f"{fake}:{env.get('PATH', '/usr/bin:/bin')}")
+        refused = subprocess.run([program], env=broken, capture_output=True, text=True, timeout=120)
+        lines = refused.stderr.splitlines()
+        check(f"without a usable sandbox (refused {when}) the program exits with status 101",
+              refused.returncode == 101, refused.returncode)
+        check("and says why in one line on standard error",
+              len(lines) == 1 and "sandbox" in lines[0] and "No permissions" in lines[0]
+              and "PORTHOLE_DISABLE_WEB_SANDBOX" in lines[0], refused.stderr)
 
     opted = dict(broken, PORTHOLE_DISABLE_WEB_SANDBOX="1")
     # Not in a session bus of its own: the window and the content process are looked up by its id.

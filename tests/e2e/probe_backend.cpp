@@ -8,6 +8,7 @@
 
 #include "core/app/run.h"
 #include "gtk/gtk_backend.h"
+#include "gtk/native.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string readProbe() {
 namespace porthole {
 
 Result<std::unique_ptr<Backend>> makeBackend() {
+    porthole::gtk::startSandboxCheck();
     if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (is a display available?)");
     return std::unique_ptr<Backend>(std::make_unique<ProbeBackend>(readProbe()));
 }
