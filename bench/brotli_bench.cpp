@@ -4,6 +4,9 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -68,14 +71,80 @@ void decodeHost(benchmark::State& state, const Corpus& corpus) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
 }
 
+bool decodeOnceOurs(const Corpus& corpus) {
+    auto result = porthole::brotli::decode(corpus.compressed, corpus.compressed.size());
+    const bool ok = result.ok() && result->size() == corpus.original.size();
+    benchmark::DoNotOptimize(result);
+    return ok;
+}
+
+bool decodeOnceHost(const Corpus& corpus) {
+    Bytes output(corpus.original.size());
+    std::size_t size = output.size();
+    const bool ok = BrotliDecoderDecompress(corpus.compressed.size(), corpus.compressed.data(), &size,
+                                            output.data()) == BROTLI_DECODER_RESULT_SUCCESS;
+    benchmark::DoNotOptimize(output);
+    return ok;
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor time of `count` decodes by `decodeOnce`; negative when one fails.
+template <typename Decode>
+double timed(Decode decodeOnce, const Corpus& corpus, int count) {
+    const double start = threadSeconds();
+    for (int i = 0; i < count; ++i) {
+        if (!decodeOnce(corpus)) return -1.0;
+    }
+    return threadSeconds() - start;
+}
+
+// Ours against the host library in rounds of a millisecond or so, each decoder taking half of
+// every round, the one going first alternating: this machine's speed wanders by tens of percent
+// from one second to the next, and the two halves of a round share it. Reported as the median
+// of the rounds' own ratios (counter "ratio"); its time per iteration is one round's.
+void pairedRounds(benchmark::State& state, const Corpus& corpus, int decodesPerHalf) {
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ours = 0.0;
+        double host = 0.0;
+        if (oursFirst) {
+            ours = timed(decodeOnceOurs, corpus, decodesPerHalf);
+            host = timed(decodeOnceHost, corpus, decodesPerHalf);
+        } else {
+            host = timed(decodeOnceHost, corpus, decodesPerHalf);
+            ours = timed(decodeOnceOurs, corpus, decodesPerHalf);
+        }
+        oursFirst = !oursFirst;
+        if (ours < 0.0 || host <= 0.0) {
+            state.SkipWithError("decode failed");
+            return;
+        }
+        ratios.push_back(ours / host);
+    }
+    if (ratios.empty()) return;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 void BM_BrotliOurs_BundlePage(benchmark::State& state) { decodeOurs(state, bundlePage()); }
 void BM_BrotliHost_BundlePage(benchmark::State& state) { decodeHost(state, bundlePage()); }
 void BM_BrotliOurs_Text1MiB(benchmark::State& state) { decodeOurs(state, textMiB()); }
 void BM_BrotliHost_Text1MiB(benchmark::State& state) { decodeHost(state, textMiB()); }
 
+void BM_BrotliPaired_BundlePage(benchmark::State& state) { pairedRounds(state, bundlePage(), 16); }
+void BM_BrotliPaired_Text1MiB(benchmark::State& state) { pairedRounds(state, textMiB(), 1); }
+
 BENCHMARK(BM_BrotliOurs_BundlePage);
 BENCHMARK(BM_BrotliHost_BundlePage);
 BENCHMARK(BM_BrotliOurs_Text1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrotliHost_Text1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrotliPaired_BundlePage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BrotliPaired_Text1MiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
