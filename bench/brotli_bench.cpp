@@ -49,28 +49,6 @@ const Corpus& textMiB() {
     return corpus;
 }
 
-void decodeOurs(benchmark::State& state, const Corpus& corpus) {
-    for (auto _ : state) {
-        auto result = porthole::brotli::decode(corpus.compressed, corpus.compressed.size());
-        if (!result.ok() || result->size() != corpus.original.size()) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
-}
-
-void decodeHost(benchmark::State& state, const Corpus& corpus) {
-    for (auto _ : state) {
-        Bytes output(corpus.original.size());
-        std::size_t size = output.size();
-        if (BrotliDecoderDecompress(corpus.compressed.size(), corpus.compressed.data(), &size, output.data()) !=
-            BROTLI_DECODER_RESULT_SUCCESS) {
-            state.SkipWithError("decode failed");
-        }
-        benchmark::DoNotOptimize(output);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
-}
-
 bool decodeOnceOurs(const Corpus& corpus) {
     auto result = porthole::brotli::decode(corpus.compressed, corpus.compressed.size());
     const bool ok = result.ok() && result->size() == corpus.original.size();
@@ -85,6 +63,23 @@ bool decodeOnceHost(const Corpus& corpus) {
                                             output.data()) == BROTLI_DECODER_RESULT_SUCCESS;
     benchmark::DoNotOptimize(output);
     return ok;
+}
+
+// Decodes in a loop, as many as the benchmark asks for.
+template <typename Decode>
+void decodeLoop(benchmark::State& state, Decode decodeOnce, const Corpus& corpus) {
+    for (auto _ : state) {
+        if (!decodeOnce(corpus)) state.SkipWithError("decode failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
+}
+
+// Kept out of line: tools/bench_core counts the instructions run inside them, by name, under callgrind.
+[[gnu::noinline]] void decodeOurs(benchmark::State& state, const Corpus& corpus) {
+    decodeLoop(state, decodeOnceOurs, corpus);
+}
+[[gnu::noinline]] void decodeHost(benchmark::State& state, const Corpus& corpus) {
+    decodeLoop(state, decodeOnceHost, corpus);
 }
 
 double threadSeconds() {

@@ -98,6 +98,25 @@ Result<acl::Grant> buildGrant(const data::GrantRecord& record) {
     return grant;
 }
 
+// Made on the first call of a scoped command. Like the catalogue's, the scope texts are written by
+// the generator from parsed JSON and read by the table's tests: one that does not parse is a defect
+// of the build, reported and fatal.
+std::vector<nlohmann::json> scopeList(std::string_view text, const std::string& what) {
+    auto list = jsonList(text, what);
+    if (!list) porthole::fatal(porthole::currentThreadName(), list.message());
+    return std::move(list.value());
+}
+
+acl::PluginScopes::Map buildPluginScopes() {
+    acl::PluginScopes::Map scopes;
+    for (const data::PluginScopeRecord& record : data::kPluginScopes) {
+        const std::string what = std::string(record.plugin) + " plugin scope";
+        scopes.emplace(std::string(record.plugin),
+                       acl::Scope{scopeList(record.allowJson, what), scopeList(record.denyJson, what)});
+    }
+    return scopes;
+}
+
 Result<acl::GrantList> buildGrantList(const data::CommandRecord& record) {
     std::vector<acl::Grant> grants;
     grants.reserve(record.grants.size());
@@ -139,15 +158,7 @@ Result<std::unique_ptr<acl::PermissionTable>> buildPermissionTable() {
     if (!denied) return denied.error();
     grants.denied = std::move(denied.value());
 
-    for (const data::PluginScopeRecord& record : data::kPluginScopes) {
-        const std::string what = std::string(record.plugin) + " plugin scope";
-        auto allow = jsonList(record.allowJson, what);
-        if (!allow) return allow.error();
-        auto deny = jsonList(record.denyJson, what);
-        if (!deny) return deny.error();
-        grants.pluginScopes.emplace(std::string(record.plugin),
-                                    acl::Scope{std::move(allow.value()), std::move(deny.value())});
-    }
+    grants.pluginScopes = acl::PluginScopes(std::function<acl::PluginScopes::Map()>(buildPluginScopes));
     return std::make_unique<acl::PermissionTable>(std::function<acl::Catalogue()>(buildCatalogue), std::move(grants));
 }
 

@@ -81,8 +81,9 @@ std::optional<std::vector<Grant>> PermissionTable::resolveAccess(std::string_vie
 
 std::optional<Scope> PermissionTable::pluginScope(std::string_view pluginName) const {
     std::lock_guard lock(mutex_);
-    const auto found = grants_.pluginScopes.find(pluginName);
-    if (found == grants_.pluginScopes.end()) return std::nullopt;
+    const PluginScopes::Map& scopes = grants_.pluginScopes.get();
+    const auto found = scopes.find(pluginName);
+    if (found == scopes.end()) return std::nullopt;
     return found->second;
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,11 +116,38 @@ private:
 // Command keys are "plugin:" + plugin name + "|" + command name.
 using CommandGrants = std::map<std::string, GrantList, std::less<>>;
 
+// The scopes of plugins, by plugin name. Only a call of a scoped command reads them, so they may
+// be made on first use rather than with the table at start; once made they never change.
+class PluginScopes {
+public:
+    using Map = std::map<std::string, Scope, std::less<>>;
+
+    PluginScopes() : PluginScopes(Map{}) {}
+    PluginScopes(Map scopes)  // NOLINT(google-explicit-constructor): scopes already made
+        : PluginScopes([made = std::move(scopes)] { return made; }) {}
+    explicit PluginScopes(std::function<Map()> make) : state_(std::make_shared<State>()) {
+        state_->make = std::move(make);
+    }
+
+    const Map& get() const {
+        std::call_once(state_->once, [this] { state_->scopes = state_->make(); });
+        return state_->scopes;
+    }
+
+private:
+    struct State {
+        std::once_flag once;
+        std::function<Map()> make;
+        Map scopes;  // written once, under `once`
+    };
+    std::shared_ptr<State> state_;
+};
+
 struct ResolvedGrants {
     CommandGrants allowed;
     CommandGrants denied;
     std::map<ScopeId, Scope> commandScopes;
-    std::map<std::string, Scope, std::less<>> pluginScopes;
+    PluginScopes pluginScopes;
     // Whether application (non-plugin) commands are subject to the table as well.
     bool coversApplicationCommands = false;
 };
