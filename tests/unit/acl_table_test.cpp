@@ -250,5 +250,36 @@ TEST(PermissionTableCatalogue, IsMadeOnlyWhenReadAndThenOnceForAllThreads) {
     EXPECT_EQ(made.load(), 1);
 }
 
+TEST(PermissionTableScopes, PluginScopesAreMadeOnceOnFirstReadNotWithTheTable) {
+    std::atomic<int> made{0};
+    ResolvedGrants grants;
+    grants.allowed = {{"plugin:opener|open_url", {localGrant({"main"})}}};
+    grants.pluginScopes = PluginScopes(std::function<PluginScopes::Map()>([&made] {
+        ++made;
+        PluginScopes::Map scopes;
+        scopes["opener"] = Scope{{nlohmann::json{{"url", "https://*"}}}, {}};
+        return scopes;
+    }));
+    const PermissionTable table(Catalogue{}, std::move(grants));
+
+    EXPECT_TRUE(table.allows("plugin:opener|open_url", "main", "main", Origin::local()));
+    EXPECT_EQ(made.load(), 0);
+
+    std::vector<std::thread> readers;
+    std::vector<std::optional<Scope>> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&, i] { seen[i] = table.pluginScope("opener"); });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const std::optional<Scope>& scope : seen) {
+        ASSERT_TRUE(scope.has_value());
+        const std::vector<nlohmann::json> expected{nlohmann::json{{"url", "https://*"}}};
+        EXPECT_EQ(scope->allow, expected);
+    }
+    EXPECT_FALSE(table.pluginScope("path").has_value());
+    EXPECT_EQ(made.load(), 1);
+}
+
 }  // namespace
 }  // namespace porthole::acl
