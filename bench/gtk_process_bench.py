@@ -200,15 +200,32 @@ class Turns:
             return self.cond.wait_for(lambda: self.failed or self.step == 2 * self.rounds, timeout) and not self.failed
 
 
+class QuietHandler(BaseHTTPRequestHandler):
+    """A loopback handler that logs nothing; no_content() answers a probe's report, readable by a
+    page of any origin."""
+
+    def log_message(self, *args):
+        pass
+
+    def no_content(self):
+        self.send_response(204)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+
+
+def start_loopback(handler):
+    """Serves the handler class on a free loopback port, on threads of its own."""
+    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def serve(reports, turns_of=lambda: None):
     """The loopback stand-in: the service's first screen at "/", the probes' reports as POSTs, and
     the turns of a side by side run at "/turn"."""
     page = SERVICE_PAGE.read_bytes()
 
-    class Handler(BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
+    class Handler(QuietHandler):
         def do_GET(self):
             body = page if self.path == "/" else b""
             self.send_response(200 if body else 404)
@@ -234,13 +251,9 @@ def serve(reports, turns_of=lambda: None):
                 reports.loaded(json.loads(body or b"null"))
             else:
                 reports.put(self.path.strip("/"), json.loads(body or b"null"))
-            self.send_response(204)
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.end_headers()
+            self.no_content()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return start_loopback(Handler)
 
 
 def program_pid(session, path):

@@ -35,14 +35,13 @@ import sys
 import tempfile
 import threading
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
 from program_env import start_display  # noqa: E402
-from gtk_process_bench import fixed_names  # noqa: E402
+from gtk_process_bench import QuietHandler, fixed_names, start_loopback  # noqa: E402
 
 WARM_UP = 20
 
@@ -106,21 +105,14 @@ class Marks:
 
 
 def serve(marks):
-    class Handler(BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
+    class Handler(QuietHandler):
         def do_POST(self):
             self.rfile.read(int(self.headers.get("Content-Length", "0")))
             path, _, query = self.path.lstrip("/").partition("?")
             marks.reached(path, query)
-            self.send_response(204)
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.end_headers()
+            self.no_content()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return start_loopback(Handler)
 
 
 def totals(dump):

@@ -2,7 +2,6 @@
 // program actually gives.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -102,7 +101,6 @@ public:
     const std::vector<Grant>& grants() const { return grants_ ? *grants_ : empty(); }
     auto begin() const { return grants().begin(); }
     auto end() const { return grants().end(); }
-    std::size_t size() const { return grants().size(); }
 
 private:
     static const std::vector<Grant>& empty() {
