@@ -125,6 +125,31 @@ TEST(BridgeIpcRequest, CommandIsThePercentDecodedPath) {
     EXPECT_EQ(parseIpcRequest(request)->command, "bad\xEF\xBF\xBD" "byte");
     request.url = "ipc://localhost/";
     EXPECT_EQ(parseIpcRequest(request)->command, "");
+    // The query and the fragment are not part of the command, whichever comes first.
+    request.url = "ipc://localhost/plugin%3Aapp%7Cversion?x=%23#y";
+    EXPECT_EQ(parseIpcRequest(request)->command, "plugin:app|version");
+    request.url = "ipc://localhost/a#b?c";
+    EXPECT_EQ(parseIpcRequest(request)->command, "a");
+    request.url = "ipc://localhost/caf%C3%A9%E2%9C%93";
+    EXPECT_EQ(parseIpcRequest(request)->command, "caf\xC3\xA9\xE2\x9C\x93");
+}
+
+// The answer's JSON text, as the page's parser reads it back.
+TEST(BridgeJsonText, StringsAreQuotedAndEscapedAsJson) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1.0.0", "\"1.0.0\""},
+        {"", "\"\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\dir", "\"C:\\\\dir\""},
+        {"line\nbreak\ttab", "\"line\\nbreak\\ttab\""},
+        {std::string("nul\0", 4), "\"nul\\u0000\""},
+        {"\x1f\x7f", "\"\\u001f\x7f\""},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(jsonText(nlohmann::json(value)), text) << value;
+    EXPECT_EQ(jsonText(nlohmann::json::object({{"a", "b"}})), "{\"a\":\"b\"}");
+    EXPECT_EQ(jsonText(nlohmann::json(nullptr)), "null");
 }
 
 TEST(BridgeIpcRequest, MediaTypeEssence) {

@@ -361,6 +361,11 @@ TEST(UrlPercent, DecodeLeavesMalformedEscapesAlone) {
 TEST(UrlPercent, LossyDecodeReplacesInvalidUtf8) {
     EXPECT_EQ(percentDecodeUtf8Lossy("caf%C3%A9"), "caf\xC3\xA9");
     EXPECT_EQ(percentDecodeUtf8Lossy("%FFa"), std::string(kReplacement) + "a");
+    EXPECT_EQ(percentDecodeUtf8Lossy("plain"), "plain");
+    EXPECT_EQ(percentDecodeUtf8Lossy(""), "");
+    EXPECT_EQ(percentDecodeUtf8Lossy("%41%zz%4"), "A%zz%4");
+    EXPECT_EQ(percentDecodeUtf8Lossy("a\xC3\xA9%C3"), "a\xC3\xA9" + std::string(kReplacement));
+    EXPECT_EQ(percentDecodeUtf8Lossy("%E2%9C"), kReplacement);
 }
 
 TEST(UrlPercent, Utf8LossyReplacesEachMaximalInvalidSubsequence) {

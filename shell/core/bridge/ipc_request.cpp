@@ -1,5 +1,7 @@
 #include "core/bridge/ipc_request.h"
 
+#include <algorithm>
+
 #include "core/bridge/json_text.h"
 #include "core/names.h"
 #include "core/url/code_points.h"
@@ -28,8 +30,8 @@ std::size_t tokenEnd(std::string_view text, std::size_t i) {
 
 // The path of a canonical "<scheme>://localhost/<path>" address, without query and fragment.
 std::string_view requestPath(std::string_view url) {
-    auto cut = url.find_first_of("?#");
-    if (cut != std::string_view::npos) url = url.substr(0, cut);
+    // Two single-character searches: find_first_of searches its set once for every character.
+    url = url.substr(0, std::min(url.find('?'), url.find('#')));
     auto authority = url.find("://");
     std::size_t from = authority == std::string_view::npos ? 0 : authority + 3;
     auto slash = url.find('/', from);
@@ -72,7 +74,8 @@ CallHeaders callHeaders(const HttpRequest& head) {
     };
     for (const HttpHeader& header : head.headers) {
         for (const auto& [name, slot] : wanted) {
-            if (!*slot && url::detail::equalsIgnoringAsciiCase(header.name, name)) {
+            // The page writes the names as the bridge spells them; any other case still matches.
+            if (!*slot && (header.name == name || url::detail::equalsIgnoringAsciiCase(header.name, name))) {
                 *slot = header.value;
                 break;
             }
@@ -85,8 +88,9 @@ CallHeaders callHeaders(const HttpRequest& head) {
 
 bool isVisibleAscii(std::string_view value) {
     for (char c : value) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
+        // 0x20-0x7e in one unsigned comparison.
+        const auto offset = static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20);
+        if (offset > 0x7e - 0x20 && c != '\t') return false;
     }
     return true;
 }

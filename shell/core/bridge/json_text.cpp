@@ -44,7 +44,28 @@ Result<nlohmann::json> parsePageJson(std::string_view text) {
     }
 }
 
+namespace {
+
+// A string the serializer would write as it stands: printable ASCII without quote or backslash.
+bool writtenVerbatim(const std::string& text) {
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string jsonText(const nlohmann::json& value) {
+    // Most answers are one short string; the serializer costs more to set up than to run.
+    if (const auto* text = value.get_ptr<const std::string*>(); text && writtenVerbatim(*text)) {
+        std::string out;
+        out.reserve(text->size() + 2);
+        out += '"';
+        out += *text;
+        out += '"';
+        return out;
+    }
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -6,11 +6,13 @@
 namespace porthole::commands {
 
 AppPlugin::AppPlugin(const AppContext& context, BundleTypeSource bundleType)
-    : context_(context), bundleType_(bundleType ? std::move(bundleType) : BundleTypeSource(installedBundleType)) {}
+    : context_(context),
+      bundleType_(bundleType ? std::move(bundleType) : BundleTypeSource(installedBundleType)),
+      versionText_(context.package.version.text()) {}
 
 std::optional<CommandResult> AppPlugin::runNow(const CommandCall& call) {
     const std::string_view command = call.command;
-    if (command == "version") return nlohmann::json(context_.package.version.text());
+    if (command == "version") return nlohmann::json(versionText_);
     if (command == "name") return nlohmann::json(context_.package.name);
     if (command == "identifier") return nlohmann::json(context_.config.identifier);
     if (command == names::kShellVersionCommand) return nlohmann::json(names::kPlatformVersion);

@@ -26,6 +26,7 @@ protected:
 private:
     const AppContext& context_;
     BundleTypeSource bundleType_;
+    std::string versionText_;  // the package's version never changes in a run
 };
 
 }  // namespace porthole::commands

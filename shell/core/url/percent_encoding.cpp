@@ -58,26 +58,43 @@ std::string percentEncode(std::string_view utf8, EncodeSet set) {
     return out;
 }
 
-std::string percentDecodeBytes(std::string_view input) {
-    std::string out;
-    out.reserve(input.size());
+namespace {
+
+// Decodes into `out`, which is sized to the input and cut to what was written; answers whether
+// every decoded byte is ASCII (and so already valid UTF-8).
+bool decodeInto(std::string_view input, std::string& out) {
+    out.resize(input.size());
+    char* write = out.data();
+    unsigned char seen = 0;
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size()) {
+        unsigned char byte = static_cast<unsigned char>(input[i]);
+        if (byte == '%' && i + 2 < input.size()) {
             const int high = detail::hexValue(static_cast<unsigned char>(input[i + 1]));
             const int low = detail::hexValue(static_cast<unsigned char>(input[i + 2]));
             if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
+                byte = static_cast<unsigned char>(high * 16 + low);
                 i += 2;
-                continue;
             }
         }
-        out.push_back(input[i]);
+        seen |= byte;
+        *write++ = static_cast<char>(byte);
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return seen < 0x80;
+}
+
+}  // namespace
+
+std::string percentDecodeBytes(std::string_view input) {
+    std::string out;
+    decodeInto(input, out);
     return out;
 }
 
 std::string percentDecodeUtf8Lossy(std::string_view input) {
-    return toUtf8Lossy(percentDecodeBytes(input));
+    std::string decoded;
+    if (decodeInto(input, decoded)) return decoded;
+    return toUtf8Lossy(decoded);
 }
 
 }  // namespace porthole::url
