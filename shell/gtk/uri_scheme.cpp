@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <libsoup/soup.h>
 
@@ -25,12 +26,28 @@ struct SchemeRoute {
 
 void deleteRoute(gpointer data) { delete static_cast<SchemeRoute*>(data); }
 
-using RequestRef = std::shared_ptr<WebKitURISchemeRequest>;
+// A reference to the engine's request for each copy of the responder that may still answer it:
+// the object's own count, so holding it costs no allocation of its own.
+class HeldRequest {
+public:
+    explicit HeldRequest(WebKitURISchemeRequest* request) : request_(take(request)) {}
+    HeldRequest(const HeldRequest& other) : request_(take(other.request_)) {}
+    HeldRequest(HeldRequest&& other) noexcept : request_(std::exchange(other.request_, nullptr)) {}
+    HeldRequest& operator=(const HeldRequest&) = delete;
+    HeldRequest& operator=(HeldRequest&&) = delete;
+    ~HeldRequest() {
+        if (request_) g_object_unref(request_);
+    }
 
-RequestRef holdRequest(WebKitURISchemeRequest* request) {
-    g_object_ref(request);
-    return RequestRef(request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-}
+    WebKitURISchemeRequest* get() const { return request_; }
+
+private:
+    static WebKitURISchemeRequest* take(WebKitURISchemeRequest* request) {
+        return static_cast<WebKitURISchemeRequest*>(g_object_ref(request));
+    }
+
+    WebKitURISchemeRequest* request_;
+};
 
 void finishWithError(WebKitURISchemeRequest* request, const char* message) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
@@ -77,12 +94,12 @@ void finish(WebKitURISchemeRequest* request, const HttpResponse& response) {
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    const char* contentType = nullptr;  // the first one, as HttpResponse::header reads it
     for (const HttpHeader& header : response.headers) {
         soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+        if (!contentType && g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0) contentType = header.value.c_str();
     }
-    if (auto type = response.header("Content-Type")) {
-        webkit_uri_scheme_response_set_content_type(answer, std::string(*type).c_str());
-    }
+    if (contentType) webkit_uri_scheme_response_set_content_type(answer, contentType);
     webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
@@ -106,9 +123,8 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         soup_message_headers_foreach(headers, collectHeader, &http.headers);
     }
 
-    RequestRef held = holdRequest(request);
     GtkBackend* backend = route->backend;
-    Responder respond = [held, backend](HttpResponse response) {
+    Responder respond = [held = HeldRequest(request), backend](HttpResponse response) {
         // Answer on the loop's thread; when already there (the usual case), at once.
         if (g_main_context_is_owner(g_main_context_default())) {
             finish(held.get(), response);
