@@ -45,6 +45,11 @@ from gtk_process_bench import QuietHandler, fixed_names, start_loopback  # noqa:
 
 WARM_UP = 20
 
+# The function the engine calls with each bridge request, as callgrind names it: the program's and
+# the like-for-like reference's (the plain reference's handler is not compared).
+HANDLERS = {"program": "porthole::gtk::(anonymous namespace)::onSchemeRequest(_WebKitURISchemeRequest*, void*)",
+            "reference": "", "reference-bridge": "serve_bridge"}
+
 PROBE = r"""
 (function () {
   if (window !== window.top) return;
@@ -118,8 +123,15 @@ def serve(marks):
 def totals(dump):
     """The instruction total of one callgrind dump file, and the instructions of each function's
     own code (not of what it calls)."""
+    total, own, _ = costs(dump)
+    return total, own
+
+
+def costs(dump):
+    """As totals(), and each function's inclusive instructions: its own and those of its calls."""
     total = None
     own = {}
+    inclusive = {}
     names = {}
     function = None
     calling = False
@@ -144,20 +156,23 @@ def totals(dump):
         elif line.startswith("calls="):
             calling = True  # the next cost line is the called function's inclusive cost
         elif line[:1].isdigit() or line[:1] in "+-*":
+            fields = line.split()
+            if len(fields) < 2 or function is None:
+                calling = False
+                continue
+            inclusive[function] = inclusive.get(function, 0) + int(fields[1])
             if calling:
                 calling = False
                 continue
-            fields = line.split()
-            if len(fields) >= 2 and function is not None:
-                own[function] = own.get(function, 0) + int(fields[1])
+            own[function] = own.get(function, 0) + int(fields[1])
     if total is None:
         raise RuntimeError(f"{dump}: no instruction total")
-    return total, own
+    return total, own, inclusive
 
 
 def count(subject, args, names, port, marks, folder):
     """Runs one subject under callgrind; answers (instructions per call, own instructions per call
-    by function)."""
+    by function, the scheme handler's instructions per call with all it calls)."""
     home = Path(tempfile.mkdtemp(prefix=f"instructions-{subject}-"))
     address = {"program": "", "reference": "refipc://localhost/",
                "reference-bridge": f"{names['kIpcScheme']}://localhost/"}[subject]
@@ -201,8 +216,11 @@ def count(subject, args, names, port, marks, folder):
     loop = [dump for dump in dumps if "Trigger: dump loop" in dump.read_text(errors="replace")[:4000]]
     if not loop:
         raise RuntimeError(f"{subject}: no dump of the loop among {[d.name for d in dumps]}")
-    total, own = totals(loop[-1])
-    return total / args.calls, {name: value / args.calls for name, value in own.items()}
+    total, own, inclusive = costs(loop[-1])
+    handler = inclusive.get(HANDLERS[subject], 0) / args.calls
+    if HANDLERS[subject] and not handler:
+        raise RuntimeError(f"{subject}: the scheme handler {HANDLERS[subject]} ran no instructions in the loop")
+    return total / args.calls, {name: value / args.calls for name, value in own.items()}, handler
 
 
 def main():
@@ -244,7 +262,9 @@ def main():
     load = os.getloadavg()[0]
     rows = [("main process, instructions per call: bridge call vs same-shape fetch", ours, figures["reference"][0]),
             ("  like for like: vs the reference's handler reading headers and body, same answer headers", ours,
-             figures["reference-bridge"][0])]
+             figures["reference-bridge"][0]),
+            ("  the scheme handler alone, with all it calls: the program's vs the like-for-like reference's",
+             figures["program"][2], figures["reference-bridge"][2])]
     for name, a, b in rows:
         if args.rows:
             print("\t".join(("ROW", name, f"{a:.0f}", f"{b:.0f}", f"{a / b:.2f}x", "-", f"{load:.2f}")))

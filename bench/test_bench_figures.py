@@ -90,6 +90,12 @@ class CallgrindDump(unittest.TestCase):
         self.assertEqual(total, 1000)  # the summary, not the totals line
         self.assertEqual(own, {"main": 150, "handle": 600, "g_free": 100})
 
+    def test_inclusive_instructions_add_the_calls(self):
+        dump = self.work / "program.callgrind.1"
+        dump.write_text(DUMP)
+        _, _, inclusive = instructions.costs(dump)
+        self.assertEqual(inclusive, {"main": 850, "handle": 700, "g_free": 100})
+
     def test_a_dump_without_a_summary_is_an_error(self):
         dump = self.work / "program.callgrind.1"
         dump.write_text(DUMP.replace("summary: 1000\n", ""))
