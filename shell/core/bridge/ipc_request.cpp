@@ -88,9 +88,8 @@ CallHeaders callHeaders(const HttpRequest& head) {
 
 bool isVisibleAscii(std::string_view value) {
     for (char c : value) {
-        // 0x20-0x7e in one unsigned comparison.
-        const auto offset = static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20);
-        if (offset > 0x7e - 0x20 && c != '\t') return false;
+        auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
     }
     return true;
 }
