@@ -25,8 +25,12 @@
   page scripts (as dump_page_scripts prints them for this platform) and calls through the same page
   API, on a bridge scheme of its own that reads each request's headers and body and answers with
   the program's answer headers (reference_webview --bridge). The ratio is what the program's native
-  side adds to a call (the shell's core and backend); the two side by side runs of a round take
-  turns at coming first;
+  side adds to a call (the shell's core and backend);
+- side by side, the least bridge: the same bridge scheme of the reference, called through the least
+  page API the bridge's protocol allows (bench/probes/reference_probe.js: the ids, the key and the
+  command sent, the outcome and the JSON answer read, nothing else): the nearest any shell speaking
+  this protocol on this engine can come to the first round trip row. The three side by side runs
+  of a round take turns at coming first;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -328,10 +332,14 @@ def page_scripts(dump):
 def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
     In the "local-api", "remote-api" and "paired-api" modes the reference carries the program's page
-    scripts and a bridge scheme; "remote" and "remote-api" are the service's page. The probe runs in
-    `mode` unless `probe_mode` names another ("start": it only reports the load)."""
+    scripts and a bridge scheme, in "paired-least" the bridge scheme alone; "remote" and "remote-api"
+    are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it
+    only reports the load)."""
     probe = home / "probe.js"
-    if mode == "local-api":
+    if mode == "paired-least":
+        # The reference's own probe, calling its bridge through the least page API.
+        text = probe_text(kind, probe_mode or mode, port, args.calls)
+    elif mode == "local-api":
         # The program's own probe: the same calls through the same page API.
         text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
     elif mode == "paired-api":
@@ -353,7 +361,7 @@ def launch(kind, mode, args, port, home, probe_mode=None):
             command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
-        if mode in ("local-api", "remote-api", "paired-api"):
+        if mode in ("local-api", "remote-api", "paired-api", "paired-least"):
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
@@ -622,7 +630,7 @@ def start_rows(page, mode):
 
 # name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
 # are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
-# scripts. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
+# scripts, "paired_least" the reference's bridge called through the least page API. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
 # run; a "ratio" is the ratio of the two medians; a "diff" their difference.
 ROWS = [
     *start_rows("starter page", "local"),
@@ -633,6 +641,8 @@ ROWS = [
      "ratio", None),
     ("  like for like: vs the reference through the same page scripts, side by side (us)",
      ours("paired_api", "call_us"), theirs("paired_api", "call_us"), "paired ratio", None),
+    ("  the least bridge: vs the reference's bridge through the least page API, side by side (us)",
+     ours("paired_least", "call_us"), theirs("paired_least", "call_us"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
      theirs("local", "call_us"), "ratio", None),
     ("bridge round trip vs same-shape fetch, processor time per call, whole process tree (us)",
@@ -768,7 +778,8 @@ def main():
     server = serve(reports, lambda: current_turns[0])
     port = server.server_address[1]
     results = {kind: {"start_local": [], "start_remote": [], "start_local_api": [], "start_remote_api": [],
-                      "local": [], "remote": [], "paired": [], "local_api": [], "paired_api": []}
+                      "local": [], "remote": [], "paired": [], "local_api": [], "paired_api": [],
+                      "paired_least": []}
                for kind in ("meludora", "reference")}
     try:
         # The start rows: launches stopped at their load event cost a few seconds each, so there
@@ -795,10 +806,10 @@ def main():
             results["reference"]["local_api"].append(one_run("reference", "local-api", args, reports, port))
             print(f"run {run + 1} reference local-api: " + json.dumps(results["reference"]["local_api"][-1]),
                   flush=True)
-            # The two side by side runs take turns at coming first: the second of them ran faster
-            # in both programs in one measured set.
-            sessions = (("paired", "paired"), ("paired_api", "paired-api"))
-            for workload, reference_mode in sessions if run % 2 == 0 else sessions[::-1]:
+            # The side by side runs take turns at coming first: the second of two ran faster in
+            # both programs in one measured set.
+            sessions = (("paired", "paired"), ("paired_api", "paired-api"), ("paired_least", "paired-least"))
+            for workload, reference_mode in sessions[run % 3:] + sessions[:run % 3]:
                 current_turns[0] = Turns(turn_rounds(args.calls))
                 paired = paired_run(args, current_turns[0], port, order, reference_mode)
                 for kind, figures in paired.items():

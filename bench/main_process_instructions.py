@@ -15,8 +15,8 @@ Subjects, each making --calls calls after a few to warm up, counted between a ma
 - the reference, plain: the same-shape fetch (POST, JSON body, the bridge's three request headers)
   to its custom scheme, whose handler reads the body and answers a small JSON text;
 - the reference, like for like: the same fetch to its bridge scheme (reference_webview --bridge),
-  whose handler also reads the request's headers, as the engine hands them over, and answers with
-  the program's answer headers.
+  whose handler also reads the request's address and headers, as the engine hands them over, and
+  answers with the program's answer headers.
 
 Prints "ROW<TAB>name<TAB>ours<TAB>reference<TAB>ratio<TAB>target<TAB>load" lines with --rows (for
 tools/bench), a table otherwise, and with --top N the N functions whose own instructions differ
@@ -261,7 +261,7 @@ def main():
     ours = figures["program"][0]
     load = os.getloadavg()[0]
     rows = [("main process, instructions per call: bridge call vs same-shape fetch", ours, figures["reference"][0]),
-            ("  like for like: vs the reference's handler reading headers and body, same answer headers", ours,
+            ("  like for like: vs the reference's handler reading address, headers and body, same answer headers", ours,
              figures["reference-bridge"][0]),
             ("  the scheme handler alone, with all it calls: the program's vs the like-for-like reference's",
              figures["program"][2], figures["reference-bridge"][2])]

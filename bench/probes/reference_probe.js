@@ -1,10 +1,11 @@
 // Benchmark probe in the reference program: reports the page's load; side by side it makes bare
-// fetches or, carried after the program's page scripts, calls through their page API. Alone, on
-// the starter page, it times bare fetches to a custom scheme, first of the bridge's request shape
-// (POST, JSON body, the bridge's three request headers, so the engine makes the same CORS
-// preflight), then a simple POST, then as many fetches again as the program's interleaved loop
-// makes, half of them answered after the handler has read the request's headers, and as many as
-// the program makes while the benchmark reads the processor time they cost.
+// fetches, calls through the least page API the bridge's protocol allows or, carried after the
+// program's page scripts, calls through their page API. Alone, on the starter page, it times bare
+// fetches to a custom scheme, first of the bridge's request shape (POST, JSON body, the bridge's
+// three request headers, so the engine makes the same CORS preflight), then a simple POST, then as
+// many fetches again as the program's interleaved loop makes, half of them answered after the
+// handler has read the request's headers, and as many as the program makes while the benchmark
+// reads the processor time they cost.
 (function () {
   if (window !== window.top) return;
   @COMMON@
@@ -25,6 +26,24 @@
   const shaped = () => shapedTo(address);
   const headersRead = () => shapedTo(addressReadingHeaders);
   const simple = () => fetch(address, { method: 'POST', body: '{}' }).then((r) => r.json());
+  // The least a page API over the bridge's protocol does for one call: two fresh ids and the key in
+  // the request's headers, the command in its address, the answer's outcome read from its header
+  // and its JSON body handed to the call's promise. Nothing else (no table of callbacks, no other
+  // transport, no payload encoding, no reading by content type).
+  const bridgeAddress = '{{kIpcScheme}}://localhost/';
+  const leastInvoke = (command) => new Promise((resolve, reject) => {
+    crypto.getRandomValues(ids);
+    const headers = {
+      'Content-Type': 'application/json',
+      '{{kCallbackHeader}}': String(ids[0]),
+      '{{kErrorHeader}}': String(ids[1]),
+      '{{kInvokeKeyHeader}}': key,
+    };
+    fetch(bridgeAddress + encodeURIComponent(command), { method: 'POST', body: '{}', headers }).then((response) => {
+      const ok = response.headers.get('{{kResponseHeader}}') === 'ok';
+      response.json().then(ok ? resolve : reject, reject);
+    }, reject);
+  });
   const time = async (call) => {
     const start = performance.now();
     for (let i = 0; i < calls; ++i) await call();
@@ -40,6 +59,13 @@
       // The program's own page API, carried by this page, on the reference's bridge scheme.
       const api = window['{{kGlobalApi}}'].core;
       await takeTurns('reference', () => api.invoke('plugin:app|version'));
+      return;
+    }
+    if ('@MODE@' === 'paired-least') {
+      // On the reference's bridge scheme, through the least page API above.
+      const answered = await leastInvoke('plugin:app|version');
+      if (answered !== '1.0.0') throw new Error('the bridge answered ' + JSON.stringify(answered));
+      await takeTurns('reference', () => leastInvoke('plugin:app|version'));
       return;
     }
     if ('@MODE@' !== 'local') return;

@@ -7,7 +7,8 @@
  * --sandbox runs web content in the engine's bubblewrap sandbox.
  *
  * With --bridge <scheme> <outcome header> it also serves <scheme> as a bridge with nothing behind it
- * would: it reads every request's headers and body and answers with the same small JSON text, the
+ * would: it reads every request's address (where a bridge's call names its command), headers and
+ * body and answers with the same small JSON text, the
  * headers a page needs to read it cross-origin and the outcome header set to "ok"; its answer to a
  * preflight may be kept for two hours. The probe may then carry a page API of its own.
  *
@@ -102,8 +103,8 @@ static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused)
 /* The header a bridge names its answer's outcome in (--bridge). */
 static const char* bridge_outcome_header;
 
-/* A bridge with nothing behind it: the request's headers and body read, the answer the same small
- * JSON text with the headers a page needs to read it and its outcome cross-origin. */
+/* A bridge with nothing behind it: the request's address, headers and body read, the answer the
+ * same small JSON text with the headers a page needs to read it and its outcome cross-origin. */
 static void serve_bridge(WebKitURISchemeRequest* request, gpointer unused) {
     (void)unused;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -116,6 +117,14 @@ static void serve_bridge(WebKitURISchemeRequest* request, gpointer unused) {
         soup_message_headers_append(answer_headers, "Access-Control-Allow-Headers", "*");
         soup_message_headers_append(answer_headers, "Access-Control-Max-Age", "7200");
     } else {
+        /* A call names its command in the address, so every bridge reads it. */
+        if (!webkit_uri_scheme_request_get_uri(request)) {
+            soup_message_headers_unref(answer_headers);
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "no address");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
         read_headers(request);
         read_body(request);
         soup_message_headers_append(answer_headers, "Access-Control-Expose-Headers", bridge_outcome_header);
