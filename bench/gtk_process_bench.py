@@ -46,9 +46,12 @@
   the bridge call's web process time against theirs is the page API's own work. Unlike the
   wall-clock rows these hardly move with the machine's load: they are the work a call costs,
   where the wall-clock rows are also the waiting;
-- reading headers, on the bare engine: half of the reference's later fetches go to a scheme whose
-  handler first reads the request's headers (this engine hands them over only as a whole map); the
-  ratio of the two is what that reading costs any handler whose calls carry their data in headers;
+- reading headers, on the bare engine: a third of the reference's later fetches go to a scheme
+  whose handler first reads the request's headers (this engine hands them over only as a whole
+  map); the ratio of the two is what that reading costs any handler whose calls carry their data
+  in headers. Another third are calls through the least page API to its bridge scheme (as in the
+  least bridge's side by side run): against the same-shape fetch, in the same blocks taking turns,
+  what the bridge's protocol itself costs on this engine;
 - memory: resident set of the main process, of the web process and of the whole process tree (main,
   web and network processes, the sandbox's helpers), once the round trips are done; and of the tree
   again once it has settled (the web process keeps growing for some seconds after a page's load
@@ -361,7 +364,8 @@ def launch(kind, mode, args, port, home, probe_mode=None):
             command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
-        if mode in ("local-api", "remote-api", "paired-api", "paired-least"):
+        # On its starter page alone the reference also times calls through the least page API.
+        if mode in ("local", "local-api", "remote-api", "paired-api", "paired-least"):
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
@@ -544,6 +548,8 @@ def one_run(kind, mode, args, reports, port):
             elif "shaped" in interleaved:
                 result["later_us"] = interleaved["shaped"] * 1000.0
                 result["headers_read_us"] = interleaved["headersRead"] * 1000.0
+                if "least" in interleaved:
+                    result["least_us"] = interleaved["least"] * 1000.0
         # Memory once the page has settled.
         time.sleep(1.0)
         result.update(memory(program))
@@ -675,7 +681,9 @@ ROWS = [
     ("  in the reference carrying the same page scripts, the same two (us)", theirs("local_api", "later_us"),
      theirs("local_api", "bare_us"), "paired ratio", None),
     ("reference alone: its fetch answered after reading the request's headers (us)",
-     theirs("local", "headers_read_us"), theirs("local", "later_us"), "ratio", None),
+     theirs("local", "headers_read_us"), theirs("local", "later_us"), "paired ratio", None),
+    ("  the least bridge: a call through the least page API to its bridge scheme, vs its fetch (us)",
+     theirs("local", "least_us"), theirs("local", "later_us"), "paired ratio", None),
     ("main process RSS, the engine's shared memory left out (MiB)", ours("local", "main_own_mib"),
      theirs("local", "main_own_mib"), "diff", None),
     ("  like for like (MiB)", ours("local", "main_own_mib"), theirs("local_api", "main_own_mib"), "diff", None),

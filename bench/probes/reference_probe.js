@@ -3,9 +3,9 @@
 // program's page scripts, calls through their page API. Alone, on the starter page, it times bare
 // fetches to a custom scheme, first of the bridge's request shape (POST, JSON body, the bridge's
 // three request headers, so the engine makes the same CORS preflight), then a simple POST, then as
-// many fetches again as the program's interleaved loop makes, half of them answered after the
-// handler has read the request's headers, and as many as the program makes while the benchmark
-// reads the processor time they cost.
+// many fetches again as the program's interleaved loop makes, a third of them answered after the
+// handler has read the request's headers and a third calls through the least page API, and as
+// many as the program makes while the benchmark reads the processor time they cost.
 (function () {
   if (window !== window.top) return;
   @COMMON@
@@ -74,9 +74,11 @@
     const perCallMs = await time(shaped);
     const simpleMs = await time(simple);
     // As many fetches again as the program's interleaved loop makes, so that both programs have
-    // made the same number of requests when their memory is read; half of them to the scheme that
-    // reads its requests' headers first.
-    const interleaved = await timeInterleaved({ shaped, headersRead }, calls);
+    // made the same number of requests when their memory is read: a third of them to the scheme
+    // that reads its requests' headers first, a third through the least page API to the bridge
+    // scheme.
+    const least = () => leastInvoke('plugin:app|version');
+    const interleaved = await timeInterleaved({ shaped, headersRead, least }, Math.ceil((2 * calls) / 3));
     // The program's processor-time loop makes bridge calls and bare fetches: here both are the
     // same-shape fetch.
     await timeProcessor({ call: shaped, other: shaped }, calls);
