@@ -37,7 +37,7 @@
   these start seconds later in both programs. The bare fetch against the reference's fetch is the
   engine and the shell; the bridge call minus the bare fetch is what the page scripts add;
 - processor time per call: the scheduler's count of the time the processes of each tree ran (the
-  whole tree, the main process, the web process) during a last loop of calls of each program alone,
+  whole tree, the main process and its main thread, the web process) during a last loop of calls of each program alone,
   started once the program's processes have gone quiet (the first loop starts at the load event,
   while the web process is still busy with the page): the program's bridge calls against the
   reference's same-shape fetches, and like for like against the reference carrying the program's
@@ -406,13 +406,22 @@ def thread_time_ns(pid):
     return total
 
 
+def main_thread_time_ns(pid):
+    """Processor time of `pid`'s main thread alone in ns: the one that runs the scheme handler."""
+    try:
+        return int(Path(f"/proc/{pid}/task/{pid}/schedstat").read_text().split()[0])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
 def processor_time(program):
-    """Processor time used so far, in ns, by the program's own process, its web process and its
-    whole tree (the network process, the sandbox's helpers)."""
+    """Processor time used so far, in ns, by the program's own process, its main thread, its web
+    process and its whole tree (the network process, the sandbox's helpers)."""
     children = processes.descendants(program)
     main = thread_time_ns(program)
     web = sum(thread_time_ns(c) for c in children if processes.name(c) == WEB_PROCESS)
-    return {"main": main, "web": web, "tree": main + sum(thread_time_ns(c) for c in children)}
+    return {"main": main, "main_thread": main_thread_time_ns(program), "web": web,
+            "tree": main + sum(thread_time_ns(c) for c in children)}
 
 
 def wait_quiet(roots, window=0.5, share=0.1, limit=20.0):
@@ -529,7 +538,7 @@ def one_run(kind, mode, args, reports, port):
                 raise RuntimeError(f"{kind}: no processor time around the last loops of calls")
             used = [mark[1] for mark in marks]
             half = -(-args.calls // 2)
-            for part in ("main", "web", "tree"):
+            for part in ("main", "main_thread", "web", "tree"):
                 call = used[1][part] - used[0][part] + used[4][part] - used[3][part]
                 result[f"cpu_{part}_us"] = call / 1000.0 / (2 * half)
                 result[f"cpu_other_{part}_us"] = (used[3][part] - used[1][part]) / 1000.0 / (2 * half)
@@ -654,11 +663,15 @@ ROWS = [
     ("bridge round trip vs same-shape fetch, processor time per call, whole process tree (us)",
      ours("local", "cpu_tree_us"), theirs("local", "cpu_tree_us"), "paired ratio", None),
     ("  main process (us)", ours("local", "cpu_main_us"), theirs("local", "cpu_main_us"), "paired ratio", None),
+    ("    its main thread, which runs the scheme handler (us)", ours("local", "cpu_main_thread_us"),
+     theirs("local", "cpu_main_thread_us"), "paired ratio", None),
     ("  web process (us)", ours("local", "cpu_web_us"), theirs("local", "cpu_web_us"), "paired ratio", None),
     ("  like for like, whole process tree (us)", ours("local", "cpu_tree_us"), theirs("local_api", "cpu_tree_us"),
      "paired ratio", None),
     ("    main process (us)", ours("local", "cpu_main_us"), theirs("local_api", "cpu_main_us"), "paired ratio",
      None),
+    ("      its main thread (us)", ours("local", "cpu_main_thread_us"), theirs("local_api", "cpu_main_thread_us"),
+     "paired ratio", None),
     ("    web process (us)", ours("local", "cpu_web_us"), theirs("local_api", "cpu_web_us"), "paired ratio", None),
     ("  the page API's processor time: in the program, bridge call vs bare fetch, web process (us)",
      ours("local", "cpu_web_us"), ours("local", "cpu_other_web_us"), "paired ratio", None),
