@@ -37,8 +37,8 @@
   these start seconds later in both programs. The bare fetch against the reference's fetch is the
   engine and the shell; the bridge call minus the bare fetch is what the page scripts add;
 - processor time per call: the scheduler's count of the time the processes of each tree ran (the
-  whole tree, the main process and its main thread, the web process) during a last loop of calls of each program alone,
-  started once the program's processes have gone quiet (the first loop starts at the load event,
+  whole tree, the main process and its main thread, the web process) during a last loop of calls
+  of each program alone, started once the program's processes have gone quiet (the first loop starts at the load event,
   while the web process is still busy with the page): the program's bridge calls against the
   reference's same-shape fetches, and like for like against the reference carrying the program's
   page scripts. In the same loop the
@@ -339,10 +339,7 @@ def launch(kind, mode, args, port, home, probe_mode=None):
     are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it
     only reports the load)."""
     probe = home / "probe.js"
-    if mode == "paired-least":
-        # The reference's own probe, calling its bridge through the least page API.
-        text = probe_text(kind, probe_mode or mode, port, args.calls)
-    elif mode == "local-api":
+    if mode == "local-api":
         # The program's own probe: the same calls through the same page API.
         text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
     elif mode == "paired-api":
@@ -398,18 +395,14 @@ def thread_time_ns(pid):
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return 0
-    for task in tasks:
-        try:
-            total += int(Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
-        except (OSError, IndexError, ValueError):
-            continue
-    return total
+    return sum(task_time_ns(pid, task) for task in tasks)
 
 
-def main_thread_time_ns(pid):
-    """Processor time of `pid`'s main thread alone in ns: the one that runs the scheme handler."""
+def task_time_ns(pid, task):
+    """Processor time of one thread of `pid` in ns (0 once it is gone); the main thread's task id
+    is the pid itself, and it is the one that runs the scheme handler."""
     try:
-        return int(Path(f"/proc/{pid}/task/{pid}/schedstat").read_text().split()[0])
+        return int(Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
     except (OSError, IndexError, ValueError):
         return 0
 
@@ -420,7 +413,7 @@ def processor_time(program):
     children = processes.descendants(program)
     main = thread_time_ns(program)
     web = sum(thread_time_ns(c) for c in children if processes.name(c) == WEB_PROCESS)
-    return {"main": main, "main_thread": main_thread_time_ns(program), "web": web,
+    return {"main": main, "main_thread": task_time_ns(program, program), "web": web,
             "tree": main + sum(thread_time_ns(c) for c in children)}
 
 
@@ -645,8 +638,9 @@ def start_rows(page, mode):
 
 # name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
 # are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
-# scripts, "paired_least" the reference's bridge called through the least page API. A "paired ratio" is the median of the runs' own ratios, for figures measured in the same
-# run; a "ratio" is the ratio of the two medians; a "diff" their difference.
+# scripts, "paired_least" the reference's bridge called through the least page API. A "paired
+# ratio" is the median of the runs' own ratios, for figures measured in the same run; a "ratio" is
+# the ratio of the two medians; a "diff" their difference.
 ROWS = [
     *start_rows("starter page", "local"),
     *start_rows("service page", "remote"),

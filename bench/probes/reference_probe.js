@@ -13,16 +13,18 @@
   const addressReadingHeaders = 'refipch://localhost/' + encodeURIComponent('plugin:app|version');
   const ids = new Uint32Array(2);
   const key = 'x'.repeat(@KEY_LENGTH@);
-  const shapedTo = (to) => {
+  // The bridge's request headers with two fresh ids.
+  const bridgeHeaders = () => {
     crypto.getRandomValues(ids);
-    const headers = {
+    return {
       'Content-Type': 'application/json',
       '{{kCallbackHeader}}': String(ids[0]),
       '{{kErrorHeader}}': String(ids[1]),
       '{{kInvokeKeyHeader}}': key,
     };
-    return fetch(to, { method: 'POST', body: JSON.stringify({}), headers }).then((r) => r.json());
   };
+  const shapedTo = (to) =>
+    fetch(to, { method: 'POST', body: JSON.stringify({}), headers: bridgeHeaders() }).then((r) => r.json());
   const shaped = () => shapedTo(address);
   const headersRead = () => shapedTo(addressReadingHeaders);
   const simple = () => fetch(address, { method: 'POST', body: '{}' }).then((r) => r.json());
@@ -32,13 +34,7 @@
   // transport, no payload encoding, no reading by content type).
   const bridgeAddress = '{{kIpcScheme}}://localhost/';
   const leastInvoke = (command) => new Promise((resolve, reject) => {
-    crypto.getRandomValues(ids);
-    const headers = {
-      'Content-Type': 'application/json',
-      '{{kCallbackHeader}}': String(ids[0]),
-      '{{kErrorHeader}}': String(ids[1]),
-      '{{kInvokeKeyHeader}}': key,
-    };
+    const headers = bridgeHeaders();
     fetch(bridgeAddress + encodeURIComponent(command), { method: 'POST', body: '{}', headers }).then((response) => {
       const ok = response.headers.get('{{kResponseHeader}}') === 'ok';
       response.json().then(ok ? resolve : reject, reject);
