@@ -80,8 +80,9 @@ PROBE = r"""
 
 
 class Marks:
-    """The probe's marks: at "begin" the counters of the program under callgrind are zeroed, at
-    "end" they are written out; each mark is answered only once that is done."""
+    """The probe's marks, each answered only once what it asks for is done. Here, at "begin" the
+    counters of the program under callgrind are zeroed, at "end" they are written out; a subclass
+    may do something else at those two marks (at_mark)."""
 
     def __init__(self):
         self.cond = threading.Condition()
@@ -89,14 +90,19 @@ class Marks:
         self.seen = {}
         self.failure = None
 
+    def at_mark(self, name):
+        """What the mark `name` ("begin" or "end") does; answers a failure's text, or None."""
+        action = "--zero" if name == "begin" else "--dump=loop"
+        done = subprocess.run(["callgrind_control", action, str(self.pid)], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        return None if done.returncode == 0 else f"callgrind_control {action} {self.pid}: {done.stdout.strip()}"
+
     def reached(self, name, query):
         if name in ("begin", "end"):
-            action = "--zero" if name == "begin" else "--dump=loop"
-            done = subprocess.run(["callgrind_control", action, str(self.pid)], stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, text=True)
-            if done.returncode != 0:
+            failure = self.at_mark(name)
+            if failure:
                 with self.cond:
-                    self.failure = f"callgrind_control {action} {self.pid}: {done.stdout.strip()}"
+                    self.failure = failure
         with self.cond:
             self.seen[name] = query
             self.cond.notify_all()
@@ -170,10 +176,9 @@ def costs(dump):
     return total, own, inclusive
 
 
-def count(subject, args, names, port, marks, folder):
-    """Runs one subject under callgrind; answers (instructions per call, own instructions per call
-    by function, the scheme handler's instructions per call with all it calls)."""
-    home = Path(tempfile.mkdtemp(prefix=f"instructions-{subject}-"))
+def subject_launch(subject, args, names, port, home):
+    """The command line and environment that start one subject in the fresh profile `home`, its
+    page making args.calls calls between the marks "begin" and "end" after a few to warm up."""
     address = {"program": "", "reference": "refipc://localhost/",
                "reference-bridge": f"{names['kIpcScheme']}://localhost/"}[subject]
     probe = PROBE
@@ -191,26 +196,48 @@ def count(subject, args, names, port, marks, folder):
         if subject == "reference-bridge":
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(home / "probe.js")]
+    return command, env
+
+
+def checked_answer(subject, answer, timeout, log):
+    """The page's first answer, from its "done" mark; an error when it did not finish or did not
+    answer the version."""
+    if answer is None:
+        raise RuntimeError(f"{subject}: the page did not finish its calls within {timeout} s (see {log})")
+    answer = json.loads(urllib.parse.unquote(answer.removeprefix("answer=")))
+    if answer != "1.0.0":
+        raise RuntimeError(f"{subject}: the call answered {answer!r}, not the version")
+    return answer
+
+
+def end_session(process, whole_group=False):
+    """Stops a subject started in its own session (with `whole_group`, every process of its group),
+    killing what is left of it after two minutes."""
+    if whole_group:
+        os.killpg(process.pid, signal.SIGTERM)
+    else:
+        process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(120)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
+def count(subject, args, names, port, marks, folder):
+    """Runs one subject under callgrind; answers (instructions per call, own instructions per call
+    by function, the scheme handler's instructions per call with all it calls)."""
+    home = Path(tempfile.mkdtemp(prefix=f"instructions-{subject}-"))
+    command, env = subject_launch(subject, args, names, port, home)
     out = folder / f"{subject}.callgrind"
     valgrind = ["valgrind", "--tool=callgrind", "--collect-systime=no", f"--callgrind-out-file={out}"]
     process = subprocess.Popen(valgrind + command, env=env, stdout=subprocess.DEVNULL,
                                stderr=open(folder / f"{subject}.log", "w"), start_new_session=True)
     marks.pid, marks.seen, marks.failure = process.pid, {}, None
     try:
-        answer = marks.wait("done", args.timeout)
-        if answer is None:
-            raise RuntimeError(f"{subject}: the page did not finish its calls within {args.timeout} s "
-                               f"(see {folder / (subject + '.log')})")
-        answer = json.loads(urllib.parse.unquote(answer.removeprefix("answer=")))
-        if answer != "1.0.0":
-            raise RuntimeError(f"{subject}: the call answered {answer!r}, not the version")
+        checked_answer(subject, marks.wait("done", args.timeout), args.timeout, folder / f"{subject}.log")
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(120)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+        end_session(process)
         shutil.rmtree(home, ignore_errors=True)
     dumps = sorted(folder.glob(f"{subject}.callgrind.*"))
     loop = [dump for dump in dumps if "Trigger: dump loop" in dump.read_text(errors="replace")[:4000]]

@@ -12,6 +12,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import gtk_process_bench as bench  # noqa: E402
+import handler_time  # noqa: E402
 import main_process_instructions as instructions  # noqa: E402
 
 
@@ -101,6 +102,28 @@ class CallgrindDump(unittest.TestCase):
         dump.write_text(DUMP.replace("summary: 1000\n", ""))
         with self.assertRaises(RuntimeError):
             instructions.totals(dump)
+
+
+class HandlerClock(unittest.TestCase):
+    def test_figures_per_request_between_two_readings(self):
+        # Four requests between the marks took 8 us in all, 2 of them in the engine's calls.
+        figures = handler_time.per_call((10, 5_000, 1_000), (14, 13_000, 3_000))
+        self.assertEqual(figures["requests"], 4)
+        self.assertAlmostEqual(figures["handler_us"], 2.0)
+        self.assertAlmostEqual(figures["engine_us"], 0.5)
+        self.assertAlmostEqual(figures["own_us"], 1.5)
+
+    def test_no_request_between_the_marks_is_an_error(self):
+        with self.assertRaises(RuntimeError):
+            handler_time.per_call((3, 100, 10), (3, 100, 10))
+
+    def test_the_counters_file_as_the_clock_writes_it(self):
+        work = Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, work)
+        counters = work / "clock"
+        counters.write_bytes((7).to_bytes(8, sys.byteorder) + (9000).to_bytes(8, sys.byteorder) +
+                             (4000).to_bytes(8, sys.byteorder))
+        self.assertEqual(handler_time.read_counters(counters), (7, 9000, 4000))
 
 
 if __name__ == "__main__":

@@ -43,6 +43,9 @@ set_tests_properties(e2e_hardening PROPERTIES LABELS e2e TIMEOUT 400 RUN_SERIAL 
 if(MELUDORA_BUILD_BENCH)
   add_executable(reference_webview ${CMAKE_SOURCE_DIR}/bench/reference/reference_webview.c)
   target_link_libraries(reference_webview PRIVATE PkgConfig::GTK)
+  # A clock on a program's custom-scheme handler, preloaded by bench/handler_time.py.
+  add_library(handler_clock MODULE ${CMAKE_SOURCE_DIR}/bench/handler_clock/handler_clock.c)
+  target_link_libraries(handler_clock PRIVATE PkgConfig::GTK)
   add_executable(meludora_bench_probe ${CMAKE_SOURCE_DIR}/src/main.cpp)
   target_link_libraries(meludora_bench_probe PRIVATE meludora_config porthole_core porthole_platform porthole_gtk_e2e)
   meludora_service_address(meludora_bench_probe "porthole://localhost/")
