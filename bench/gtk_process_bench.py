@@ -29,8 +29,11 @@
 - side by side, the least bridge: the same bridge scheme of the reference, called through the least
   page API the bridge's protocol allows (bench/probes/reference_probe.js: the ids, the key and the
   command sent, the outcome and the JSON answer read, nothing else): the nearest any shell speaking
-  this protocol on this engine can come to the first round trip row. The three side by side runs
-  of a round take turns at coming first;
+  this protocol on this engine can come to the first round trip row;
+- side by side, the least bridge in a document carrying the page scripts: the same least page API,
+  the reference's page also carrying the program's page scripts, which it does not call. Against
+  the least bridge's row, what the scripts' mere presence in the document costs each call. The
+  four side by side runs of a round take turns at coming first;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -334,8 +337,8 @@ def page_scripts(dump):
 
 def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
-    In the "local-api", "remote-api" and "paired-api" modes the reference carries the program's page
-    scripts and a bridge scheme, in "paired-least" the bridge scheme alone; "remote" and "remote-api"
+    In the "local-api", "remote-api", "paired-api" and "paired-least-scripts" modes the reference
+    carries the program's page scripts and a bridge scheme, in "paired-least" the bridge scheme alone; "remote" and "remote-api"
     are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it
     only reports the load)."""
     probe = home / "probe.js"
@@ -344,6 +347,9 @@ def launch(kind, mode, args, port, home, probe_mode=None):
         text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
     elif mode == "paired-api":
         text = args.page_scripts + probe_text(kind, probe_mode or mode, port, args.calls)
+    elif mode == "paired-least-scripts":
+        # The page scripts installed but not called: the probe's least page API.
+        text = args.page_scripts + probe_text(kind, probe_mode or "paired-least", port, args.calls)
     elif mode == "remote-api":
         text = args.page_scripts + probe_text(kind, probe_mode or "remote", port, args.calls)
     else:
@@ -362,7 +368,7 @@ def launch(kind, mode, args, port, home, probe_mode=None):
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
         # On its starter page alone the reference also times calls through the least page API.
-        if mode in ("local", "local-api", "remote-api", "paired-api", "paired-least"):
+        if mode in ("local", "local-api", "remote-api", "paired-api", "paired-least", "paired-least-scripts"):
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
@@ -638,7 +644,8 @@ def start_rows(page, mode):
 
 # name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
 # are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
-# scripts, "paired_least" the reference's bridge called through the least page API. A "paired
+# scripts, "paired_least" the reference's bridge called through the least page API, and
+# "paired_least_scripts" the same with the page scripts in the document. A "paired
 # ratio" is the median of the runs' own ratios, for figures measured in the same run; a "ratio" is
 # the ratio of the two medians; a "diff" their difference.
 ROWS = [
@@ -652,6 +659,8 @@ ROWS = [
      ours("paired_api", "call_us"), theirs("paired_api", "call_us"), "paired ratio", None),
     ("  the least bridge: vs the reference's bridge through the least page API, side by side (us)",
      ours("paired_least", "call_us"), theirs("paired_least", "call_us"), "paired ratio", None),
+    ("  the least bridge, its document carrying the page scripts, side by side (us)",
+     ours("paired_least_scripts", "call_us"), theirs("paired_least_scripts", "call_us"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
      theirs("local", "call_us"), "ratio", None),
     ("bridge round trip vs same-shape fetch, processor time per call, whole process tree (us)",
@@ -794,7 +803,7 @@ def main():
     port = server.server_address[1]
     results = {kind: {"start_local": [], "start_remote": [], "start_local_api": [], "start_remote_api": [],
                       "local": [], "remote": [], "paired": [], "local_api": [], "paired_api": [],
-                      "paired_least": []}
+                      "paired_least": [], "paired_least_scripts": []}
                for kind in ("meludora", "reference")}
     try:
         # The start rows: launches stopped at their load event cost a few seconds each, so there
@@ -823,8 +832,10 @@ def main():
                   flush=True)
             # The side by side runs take turns at coming first: the second of two ran faster in
             # both programs in one measured set.
-            sessions = (("paired", "paired"), ("paired_api", "paired-api"), ("paired_least", "paired-least"))
-            for workload, reference_mode in sessions[run % 3:] + sessions[:run % 3]:
+            sessions = (("paired", "paired"), ("paired_api", "paired-api"), ("paired_least", "paired-least"),
+                        ("paired_least_scripts", "paired-least-scripts"))
+            first = run % len(sessions)
+            for workload, reference_mode in sessions[first:] + sessions[:first]:
                 current_turns[0] = Turns(turn_rounds(args.calls))
                 paired = paired_run(args, current_turns[0], port, order, reference_mode)
                 for kind, figures in paired.items():
