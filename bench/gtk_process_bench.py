@@ -335,23 +335,23 @@ def page_scripts(dump):
     return "\n;\n".join(sources) + "\n;\n"
 
 
+# The reference's modes in which its page carries the program's page scripts: the probe (whose
+# kind, None for the reference's own, and mode) each runs. "local-api" runs the program's own probe,
+# the same calls through the same page API; "paired-least-scripts" installs the scripts but calls
+# through the least page API.
+SCRIPTED_MODES = {"local-api": ("meludora", "local"), "paired-api": (None, "paired-api"),
+                  "paired-least-scripts": (None, "paired-least"), "remote-api": (None, "remote")}
+
+
 def launch(kind, mode, args, port, home, probe_mode=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
-    In the "local-api", "remote-api", "paired-api" and "paired-least-scripts" modes the reference
-    carries the program's page scripts and a bridge scheme, in "paired-least" the bridge scheme alone; "remote" and "remote-api"
-    are the service's page. The probe runs in `mode` unless `probe_mode` names another ("start": it
-    only reports the load)."""
+    In the SCRIPTED_MODES the reference carries the program's page scripts and a bridge scheme, in
+    "paired-least" the bridge scheme alone; "remote" and "remote-api" are the service's page. The
+    probe runs in `mode` unless `probe_mode` names another ("start": it only reports the load)."""
     probe = home / "probe.js"
-    if mode == "local-api":
-        # The program's own probe: the same calls through the same page API.
-        text = args.page_scripts + probe_text("meludora", probe_mode or "local", port, args.calls)
-    elif mode == "paired-api":
-        text = args.page_scripts + probe_text(kind, probe_mode or mode, port, args.calls)
-    elif mode == "paired-least-scripts":
-        # The page scripts installed but not called: the probe's least page API.
-        text = args.page_scripts + probe_text(kind, probe_mode or "paired-least", port, args.calls)
-    elif mode == "remote-api":
-        text = args.page_scripts + probe_text(kind, probe_mode or "remote", port, args.calls)
+    if mode in SCRIPTED_MODES:
+        probe_kind, scripted_mode = SCRIPTED_MODES[mode]
+        text = args.page_scripts + probe_text(probe_kind or kind, probe_mode or scripted_mode, port, args.calls)
     else:
         text = probe_text(kind, probe_mode or mode, port, args.calls)
     probe.write_text(text)
@@ -368,7 +368,7 @@ def launch(kind, mode, args, port, home, probe_mode=None):
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
         # On its starter page alone the reference also times calls through the least page API.
-        if mode in ("local", "local-api", "remote-api", "paired-api", "paired-least", "paired-least-scripts"):
+        if mode in ("local", "paired-least", *SCRIPTED_MODES):
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]

@@ -103,7 +103,7 @@ ROWS = [
 
 
 def rows(results, load):
-    """(name, ours, reference, shown figure) of each row, the times in us."""
+    """(name, ours, reference, shown figure, target, load) of each row, the times in us."""
     table = []
     for name, key, compared in ROWS:
         ours = statistics.median(r[key] for r in results["program"])
