@@ -32,8 +32,12 @@
   this protocol on this engine can come to the first round trip row;
 - side by side, the least bridge in a document carrying the page scripts: the same least page API,
   the reference's page also carrying the program's page scripts, which it does not call. Against
-  the least bridge's row, what the scripts' mere presence in the document costs each call. The
-  four side by side runs of a round take turns at coming first;
+  the least bridge's row, what the scripts' mere presence in the document costs each call;
+- side by side, the reference against itself: two references, one calling its bridge through the
+  least page API, the other making the same-shape fetch. With the program on neither side, this is
+  the least bridge's cost over the first round trip row's reference measured directly, under the
+  same load, where the rows above give it only as a quotient of two runs minutes apart. The five
+  side by side runs of a round take turns at coming first;
 - later calls: once those loops are done, the program's bridge calls interleaved (in blocks, taking
   turns) with bare fetches of the bridge's own request, against as many of the reference's fetches;
   the first loop starts at the load event, while the web process is still busy with the page, and
@@ -315,14 +319,16 @@ def turn_rounds(calls):
     return max(1, calls // TURN_BLOCK)
 
 
-def probe_text(kind, mode, port, calls):
+def probe_text(kind, mode, port, calls, who=None):
+    """The probe of program `kind` in `mode`; side by side it takes its turns as `who` (by default
+    its own kind)."""
     source = (HERE / "probes" / f"{kind}_probe.js").read_text()
     source = source.replace("@COMMON@", (HERE / "probes" / "common.js").read_text())
     for name, value in fixed_names().items():
         source = source.replace("{{" + name + "}}", value)
     return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)
             .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)).replace("@BLOCK@", str(TURN_BLOCK))
-            .replace("@ROUNDS@", str(turn_rounds(calls))))
+            .replace("@ROUNDS@", str(turn_rounds(calls))).replace("@WHO@", who or kind))
 
 
 def page_scripts(dump):
@@ -343,17 +349,18 @@ SCRIPTED_MODES = {"local-api": ("meludora", "local"), "paired-api": (None, "pair
                   "paired-least-scripts": (None, "paired-least"), "remote-api": (None, "remote")}
 
 
-def launch(kind, mode, args, port, home, probe_mode=None):
+def launch(kind, mode, args, port, home, probe_mode=None, who=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
     In the SCRIPTED_MODES the reference carries the program's page scripts and a bridge scheme, in
     "paired-least" the bridge scheme alone; "remote" and "remote-api" are the service's page. The
-    probe runs in `mode` unless `probe_mode` names another ("start": it only reports the load)."""
+    probe runs in `mode` unless `probe_mode` names another ("start": it only reports the load); side
+    by side it takes its turns as `who` (by default its own kind)."""
     probe = home / "probe.js"
     if mode in SCRIPTED_MODES:
         probe_kind, scripted_mode = SCRIPTED_MODES[mode]
-        text = args.page_scripts + probe_text(probe_kind or kind, probe_mode or scripted_mode, port, args.calls)
+        text = args.page_scripts + probe_text(probe_kind or kind, probe_mode or scripted_mode, port, args.calls, who)
     else:
-        text = probe_text(kind, probe_mode or mode, port, args.calls)
+        text = probe_text(kind, probe_mode or mode, port, args.calls, who)
     probe.write_text(text)
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                XDG_CONFIG_HOME=str(home / "config"), NO_AT_BRIDGE="1")
@@ -464,18 +471,26 @@ def wait_machine_quiet(window=0.5, cores=0.2, limit=20.0):
     return time.monotonic() - start
 
 
-def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired"):
+# The two sides of the side by side run of the reference against itself: as the program's side, the
+# reference calling its bridge through the least page API; as the reference's, its same-shape fetch.
+SELF_PAIRED_SIDES = {"meludora": ("reference", "paired-least"), "reference": ("reference", "paired")}
+
+
+def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired", sides=None):
     """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
     time of one call of each, over all its turns. They are started in `order`: the one started
-    second gets the window on top. The reference's probe runs in `reference_mode`."""
+    second gets the window on top. The reference's probe runs in `reference_mode`. `sides` may put
+    another program and mode on either side (the side's name, a kind of Turns.KINDS, to a kind of
+    program and its mode), as SELF_PAIRED_SIDES does."""
+    sides = sides or {"meludora": ("meludora", "paired"), "reference": ("reference", reference_mode)}
     wait_machine_quiet()
     load = load_average()
     launched = []
     try:
-        for kind in order:
-            home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-paired-"))
-            mode = reference_mode if kind == "reference" else "paired"
-            launched.append((home, *launch(kind, mode, args, port, home)))
+        for side in order:
+            kind, mode = sides[side]
+            home = Path(tempfile.mkdtemp(prefix=f"bench-{side}-paired-"))
+            launched.append((home, *launch(kind, mode, args, port, home, who=side)))
         if not turns.both_ready(60):
             raise RuntimeError("side by side run: the programs did not both load the page")
         # Each web process goes on working for seconds after its page's load; the turns start
@@ -645,7 +660,8 @@ def start_rows(page, mode):
 # name, first figure, second figure, compared as, target (None: shown, not judged). The workloads
 # are those of main(); "local_api" and "paired_api" are the reference carrying the program's page
 # scripts, "paired_least" the reference's bridge called through the least page API, and
-# "paired_least_scripts" the same with the page scripts in the document. A "paired
+# "paired_least_scripts" the same with the page scripts in the document; in "self_paired" both sides
+# are the reference (SELF_PAIRED_SIDES), "meludora" naming the side of the least page API. A "paired
 # ratio" is the median of the runs' own ratios, for figures measured in the same run; a "ratio" is
 # the ratio of the two medians; a "diff" their difference.
 ROWS = [
@@ -661,6 +677,8 @@ ROWS = [
      ours("paired_least", "call_us"), theirs("paired_least", "call_us"), "paired ratio", None),
     ("  the least bridge, its document carrying the page scripts, side by side (us)",
      ours("paired_least_scripts", "call_us"), theirs("paired_least_scripts", "call_us"), "paired ratio", None),
+    ("  the least bridge vs the same-shape fetch, the reference against itself, side by side (us)",
+     ours("self_paired", "call_us"), theirs("self_paired", "call_us"), "paired ratio", None),
     ("bridge round trip vs same-shape fetch, each program alone (us)", ours("local", "call_us"),
      theirs("local", "call_us"), "ratio", None),
     ("bridge round trip vs same-shape fetch, processor time per call, whole process tree (us)",
@@ -803,7 +821,7 @@ def main():
     port = server.server_address[1]
     results = {kind: {"start_local": [], "start_remote": [], "start_local_api": [], "start_remote_api": [],
                       "local": [], "remote": [], "paired": [], "local_api": [], "paired_api": [],
-                      "paired_least": [], "paired_least_scripts": []}
+                      "paired_least": [], "paired_least_scripts": [], "self_paired": []}
                for kind in ("meludora", "reference")}
     try:
         # The start rows: launches stopped at their load event cost a few seconds each, so there
@@ -833,11 +851,12 @@ def main():
             # The side by side runs take turns at coming first: the second of two ran faster in
             # both programs in one measured set.
             sessions = (("paired", "paired"), ("paired_api", "paired-api"), ("paired_least", "paired-least"),
-                        ("paired_least_scripts", "paired-least-scripts"))
+                        ("paired_least_scripts", "paired-least-scripts"), ("self_paired", "self"))
             first = run % len(sessions)
             for workload, reference_mode in sessions[first:] + sessions[:first]:
                 current_turns[0] = Turns(turn_rounds(args.calls))
-                paired = paired_run(args, current_turns[0], port, order, reference_mode)
+                sides = SELF_PAIRED_SIDES if workload == "self_paired" else None
+                paired = paired_run(args, current_turns[0], port, order, reference_mode, sides)
                 for kind, figures in paired.items():
                     results[kind][workload].append(figures)
                 print(f"run {run + 1} side by side ({reference_mode}): " + json.dumps(paired), flush=True)

@@ -10,7 +10,7 @@
     const api = window['{{kGlobalApi}}'].core;
     const command = 'plugin:app|version';
     if ('@MODE@' === 'paired') {
-      await takeTurns('meludora', () => api.invoke(command));
+      await takeTurns('@WHO@', () => api.invoke(command));
       return;
     }
     if ('@MODE@' !== 'local') return;

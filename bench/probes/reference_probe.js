@@ -9,6 +9,9 @@
 (function () {
   if (window !== window.top) return;
   @COMMON@
+  // The side of a side by side run this page takes its turns as (the reference, or in a run of
+  // the reference against itself, the other side too).
+  const who = '@WHO@';
   const address = 'refipc://localhost/' + encodeURIComponent('plugin:app|version');
   const addressReadingHeaders = 'refipch://localhost/' + encodeURIComponent('plugin:app|version');
   const ids = new Uint32Array(2);
@@ -48,20 +51,20 @@
   window.addEventListener('load', async () => {
     await report('loaded', {});
     if ('@MODE@' === 'paired') {
-      await takeTurns('reference', shaped);
+      await takeTurns(who, shaped);
       return;
     }
     if ('@MODE@' === 'paired-api') {
       // The program's own page API, carried by this page, on the reference's bridge scheme.
       const api = window['{{kGlobalApi}}'].core;
-      await takeTurns('reference', () => api.invoke('plugin:app|version'));
+      await takeTurns(who, () => api.invoke('plugin:app|version'));
       return;
     }
     if ('@MODE@' === 'paired-least') {
       // On the reference's bridge scheme, through the least page API above.
       const answered = await leastInvoke('plugin:app|version');
       if (answered !== '1.0.0') throw new Error('the bridge answered ' + JSON.stringify(answered));
-      await takeTurns('reference', () => leastInvoke('plugin:app|version'));
+      await takeTurns(who, () => leastInvoke('plugin:app|version'));
       return;
     }
     if ('@MODE@' !== 'local') return;
