@@ -100,7 +100,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 import processes  # noqa: E402
-from program_env import start_display  # noqa: E402
+from program_env import start_display, stop_display  # noqa: E402
 NAMES = HERE.parent / "shell" / "core" / "names.h"
 SERVICE_PAGE = HERE / "pages" / "service_home.html"
 INVOKE_KEY_LENGTH = 20  # the bridge's invoke key: 16 random bytes in Z85
@@ -863,7 +863,7 @@ def main():
     finally:
         server.shutdown()
         if display:
-            display.kill()
+            stop_display(display)
 
     rows = table(results)
     if args.rows:

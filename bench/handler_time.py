@@ -28,7 +28,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
-from program_env import start_display  # noqa: E402
+from program_env import start_display, stop_display  # noqa: E402
 from gtk_process_bench import compare, fixed_names  # noqa: E402
 import main_process_instructions as instructions  # noqa: E402
 
@@ -144,7 +144,7 @@ def main():
     finally:
         server.shutdown()
         if display:
-            display.kill()
+            stop_display(display)
     shutil.rmtree(logs, ignore_errors=True)
 
     for name, ours, theirs, shown, target, load in rows(results, statistics.median(loads)):

@@ -40,7 +40,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
-from program_env import start_display  # noqa: E402
+from program_env import start_display, stop_display  # noqa: E402
 from gtk_process_bench import QuietHandler, fixed_names, start_loopback  # noqa: E402
 
 WARM_UP = 20
@@ -281,7 +281,7 @@ def main():
     finally:
         server.shutdown()
         if display:
-            display.kill()
+            stop_display(display)
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
 

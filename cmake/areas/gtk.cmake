@@ -20,6 +20,10 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(e2e_close_window ${CMAKE_SOURCE_DIR}/tests/e2e/close_window.c)
 target_link_libraries(e2e_close_window PRIVATE PkgConfig::X11)
 
+# Which X display the end-to-end scripts and benchmarks take when they start a server of their own.
+add_test(NAME e2e_display_choice COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/program_env_test.py)
+set_tests_properties(e2e_display_choice PROPERTIES LABELS e2e TIMEOUT 60)
+
 add_test(NAME e2e_gtk
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_test.py
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>

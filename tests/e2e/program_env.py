@@ -6,6 +6,7 @@ import argparse
 import contextlib
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -62,24 +63,76 @@ def wait_until(condition, timeout, interval=0.2):
         time.sleep(interval)
 
 
+def display_in_use(number, root=Path("/tmp")):
+    """Whether an X server holds display `number`: its lock file names a running process, or, with
+    no lock, its socket takes a connection. A server that was killed leaves both behind, and Xvfb
+    takes such a display over, so it does not count. `root` is where X keeps them."""
+    try:
+        pid = int((root / f".X{number}-lock").read_text().strip())
+    except FileNotFoundError:
+        pid = None
+    except (OSError, ValueError):
+        return True  # a lock we cannot read: leave that display alone
+    if pid is not None:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return False
+        except PermissionError:
+            pass  # running, under another user
+        return True
+    path = root / ".X11-unix" / f"X{number}"
+    if not path.exists():
+        return False
+    try:
+        return socket_accepts(path)
+    except OSError:
+        return True
+
+
+def socket_accepts(path):
+    """Whether a server listens on the Unix socket at `path` (False where a socket is left with
+    nobody behind it, or none is there yet); other errors are raised."""
+    with socket.socket(socket.AF_UNIX) as probe:
+        try:
+            probe.connect(str(path))
+        except (ConnectionRefusedError, FileNotFoundError):
+            return False
+    return True
+
+
 def start_display():
-    """An Xvfb of our own, made $DISPLAY, when no display is given; None when one is."""
+    """An Xvfb of our own, made $DISPLAY, when no display is given; None when one is. Stop it with
+    stop_display."""
     if os.environ.get("DISPLAY"):
         return None
     for number in range(140, 220):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+        if display_in_use(number):
             continue
         # -noreset: the server must stay up between one program's exit and the next one's start.
         server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                                    "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Up once its socket is there; gone early when another server took the number meanwhile.
-        up = wait_until(lambda: server.poll() is not None or Path(f"/tmp/.X11-unix/X{number}").exists(), 10, 0.05)
+        # Up once its socket takes connections (a killed server's may be there already); gone early
+        # when another server took the number meanwhile.
+        socket_path = Path(f"/tmp/.X11-unix/X{number}")
+        up = wait_until(lambda: server.poll() is not None or socket_accepts(socket_path), 10, 0.05)
         if up and server.poll() is None:
             os.environ["DISPLAY"] = f":{number}"
             return server
         server.kill()
         server.wait()
     raise SystemExit("could not start Xvfb on any display from :140 to :219")
+
+
+def stop_display(server):
+    """Ends an Xvfb from start_display so that it removes its lock and socket (a killed one cannot);
+    killed only when it does not end within ten seconds."""
+    server.terminate()
+    try:
+        server.wait(10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
 
 
 @contextlib.contextmanager
@@ -92,8 +145,7 @@ def private_session(prefix):
     finally:
         shutil.rmtree(home, ignore_errors=True)
         if display_server:
-            display_server.kill()
-            display_server.wait()
+            stop_display(display_server)
 
 
 def home_folders(home):
