@@ -471,18 +471,21 @@ def wait_machine_quiet(window=0.5, cores=0.2, limit=20.0):
     return time.monotonic() - start
 
 
+def against_program(reference_mode):
+    """The two sides of a side by side run of the program against the reference, whose probe runs
+    in `reference_mode`: each side's name (a kind of Turns.KINDS) to the program and mode on it."""
+    return {"meludora": ("meludora", "paired"), "reference": ("reference", reference_mode)}
+
+
 # The two sides of the side by side run of the reference against itself: as the program's side, the
 # reference calling its bridge through the least page API; as the reference's, its same-shape fetch.
 SELF_PAIRED_SIDES = {"meludora": ("reference", "paired-least"), "reference": ("reference", "paired")}
 
 
-def paired_run(args, turns, port, order=Turns.KINDS, reference_mode="paired", sides=None):
-    """Both programs at once on the starter page, taking turns at blocks of calls; answers the mean
-    time of one call of each, over all its turns. They are started in `order`: the one started
-    second gets the window on top. The reference's probe runs in `reference_mode`. `sides` may put
-    another program and mode on either side (the side's name, a kind of Turns.KINDS, to a kind of
-    program and its mode), as SELF_PAIRED_SIDES does."""
-    sides = sides or {"meludora": ("meludora", "paired"), "reference": ("reference", reference_mode)}
+def paired_run(args, turns, port, order, sides):
+    """Both programs of `sides` (as against_program answers them) at once on the starter page,
+    taking turns at blocks of calls; answers the mean time of one call of each side, over all its
+    turns. The sides are started in `order`: the one started second gets the window on top."""
     wait_machine_quiet()
     load = load_average()
     launched = []
@@ -850,16 +853,18 @@ def main():
                   flush=True)
             # The side by side runs take turns at coming first: the second of two ran faster in
             # both programs in one measured set.
-            sessions = (("paired", "paired"), ("paired_api", "paired-api"), ("paired_least", "paired-least"),
-                        ("paired_least_scripts", "paired-least-scripts"), ("self_paired", "self"))
+            sessions = (("paired", "paired", against_program("paired")),
+                        ("paired_api", "paired-api", against_program("paired-api")),
+                        ("paired_least", "paired-least", against_program("paired-least")),
+                        ("paired_least_scripts", "paired-least-scripts", against_program("paired-least-scripts")),
+                        ("self_paired", "self", SELF_PAIRED_SIDES))
             first = run % len(sessions)
-            for workload, reference_mode in sessions[first:] + sessions[:first]:
+            for workload, label, sides in sessions[first:] + sessions[:first]:
                 current_turns[0] = Turns(turn_rounds(args.calls))
-                sides = SELF_PAIRED_SIDES if workload == "self_paired" else None
-                paired = paired_run(args, current_turns[0], port, order, reference_mode, sides)
+                paired = paired_run(args, current_turns[0], port, order, sides)
                 for kind, figures in paired.items():
                     results[kind][workload].append(figures)
-                print(f"run {run + 1} side by side ({reference_mode}): " + json.dumps(paired), flush=True)
+                print(f"run {run + 1} side by side ({label}): " + json.dumps(paired), flush=True)
     finally:
         server.shutdown()
         if display:

@@ -81,11 +81,8 @@ def display_in_use(number, root=Path("/tmp")):
         except PermissionError:
             pass  # running, under another user
         return True
-    path = root / ".X11-unix" / f"X{number}"
-    if not path.exists():
-        return False
     try:
-        return socket_accepts(path)
+        return socket_accepts(root / ".X11-unix" / f"X{number}")
     except OSError:
         return True
 
