@@ -43,6 +43,14 @@ add_test(NAME e2e_hardening
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
 set_tests_properties(e2e_hardening PROPERTIES LABELS e2e TIMEOUT 400 RUN_SERIAL TRUE)
 
+# The main window closed while a download's save dialog is open: the download is cancelled and
+# the program ends normally.
+add_test(NAME e2e_save_dialog_close
+         COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/save_dialog_close_test.py
+                 --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
+                 --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
+set_tests_properties(e2e_save_dialog_close PROPERTIES LABELS e2e TIMEOUT 180 RUN_SERIAL TRUE)
+
 # Whole-process benchmarks against a minimal GTK + WebKitGTK reference program.
 if(MELUDORA_BUILD_BENCH)
   add_executable(reference_webview ${CMAKE_SOURCE_DIR}/bench/reference/reference_webview.c)
