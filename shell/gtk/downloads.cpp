@@ -1,11 +1,12 @@
 // Downloads: nothing is written without the user's say. Each download waits for a native save
 // dialog, opened on the desktop's download folder with the page's suggested name reduced to a
-// plain file name; cancelling the dialog cancels the download, and a saved file loses any
-// executable bit.
+// plain file name; cancelling the dialog, or closing its window, cancels the download, and a
+// saved file loses any executable bit.
 #include <sys/stat.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/app/engine_policy.h"
 #include "core/fatal.h"
@@ -47,8 +48,17 @@ void onFailed(WebKitDownload* download, GError* error, gpointer) {
     writeErrorLine(std::string("[porthole] download of ") + (uri ? uri : "?") + " failed: " + error->message);
 }
 
+// The download an open save dialog decides for, until the dialog answers or goes.
+struct PendingSave {
+    WebKitDownload* download;  // a reference of the dialog's; null once answered
+};
+
+void deletePendingSave(gpointer data, GClosure*) { delete static_cast<PendingSave*>(data); }
+
 void onDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
-    auto* download = static_cast<WebKitDownload*>(data);
+    auto* pending = static_cast<PendingSave*>(data);
+    WebKitDownload* download = std::exchange(pending->download, nullptr);
+    if (!download) return;
     gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
     gtk_widget_destroy(GTK_WIDGET(dialog));
     if (uri) {
@@ -59,6 +69,15 @@ void onDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
     } else {
         webkit_download_cancel(download);
     }
+    g_object_unref(download);
+}
+
+// A dialog destroyed before it answered (it goes with its window) cancels its download.
+void onDialogDestroyed(GtkWidget*, gpointer data) {
+    auto* pending = static_cast<PendingSave*>(data);
+    WebKitDownload* download = std::exchange(pending->download, nullptr);
+    if (!download) return;
+    webkit_download_cancel(download);
     g_object_unref(download);
 }
 
@@ -79,9 +98,20 @@ gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
     gtk_file_chooser_set_current_name(chooser, plainDownloadName(suggested ? suggested : "").c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), g_object_ref(download));
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    // A grab holds within its window group, and GTK drops a close request for a window outside
+    // the grab: sharing the main window's group, the modal dialog would keep that window from
+    // closing. In a group of its own it stays modal for the window manager (kept over its
+    // window), the window takes input and closes meanwhile, and takes the dialog with it.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(dialog));
+    g_object_unref(group);
+    auto* pending = new PendingSave{WEBKIT_DOWNLOAD(g_object_ref(download))};
+    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), pending);
+    g_signal_connect_data(dialog, "destroy", G_CALLBACK(onDialogDestroyed), pending, deletePendingSave,
+                          GConnectFlags{});
     gtk_widget_show(dialog);
-    return TRUE;  // the destination is set, or the download cancelled, when the dialog answers
+    return TRUE;  // the destination is set, or the download cancelled, when the dialog answers or goes
 }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
