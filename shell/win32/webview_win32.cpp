@@ -197,9 +197,9 @@ Result<void> WebView::registerDropTarget() {
     EnumChildWindows(
         container_,
         [](HWND child, LPARAM context) -> BOOL {
-            auto* takeover = reinterpret_cast<Takeover*>(context);
-            if (replaceDropTarget(child, takeover->view->container_, takeover->report))
-                takeover->view->dropWindows_.push_back(child);
+            auto* state = reinterpret_cast<Takeover*>(context);
+            if (replaceDropTarget(child, state->view->container_, state->report))
+                state->view->dropWindows_.push_back(child);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&takeover));
