@@ -29,9 +29,10 @@ set_tests_properties(webview2_abi PROPERTIES LABELS wine TIMEOUT 300)
 enable_language(RC)
 set(_stand_in ${CMAKE_SOURCE_DIR}/tests/win/stand_in_engine)
 add_library(stand_in_engine SHARED ${_stand_in}/stand_in_engine.cpp ${_stand_in}/engine.cpp ${_stand_in}/requests.cpp
-                                   ${_stand_in}/player.cpp ${_stand_in}/scenario.cpp ${_stand_in}/stand_in_engine.rc)
+                                   ${_stand_in}/player.cpp ${_stand_in}/scenario.cpp ${_stand_in}/content_window.cpp
+                                   ${_stand_in}/stand_in_engine.rc)
 set_target_properties(stand_in_engine PROPERTIES PREFIX "")
-target_link_libraries(stand_in_engine PRIVATE meludora_json ole32 shlwapi)
+target_link_libraries(stand_in_engine PRIVATE meludora_json ole32 shell32 shlwapi)
 target_link_options(stand_in_engine PRIVATE -static -static-libgcc -static-libstdc++)
 meludora_win_test_target(stand_in_engine)
 

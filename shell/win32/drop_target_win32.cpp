@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/wide_text.h"
@@ -13,9 +14,12 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class FileDropTarget final : public IDropTarget {
+class ShellDropTarget final : public IDropTarget {
 public:
-    FileDropTarget(HWND container, DragReport report) : container_(container), report_(std::move(report)) {}
+    ShellDropTarget(HWND container, DragReport report, IDropTarget* engine)
+        : container_(container), report_(std::move(report)), engine_(engine) {
+        if (engine_) engine_->AddRef();
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -34,31 +38,39 @@ public:
         return left;
     }
 
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    // Whose drag this is is decided once, when it enters; the other calls follow that decision.
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
         bool hasFiles = false;
         std::vector<std::string> paths = filesOf(data, hasFiles);
-        hasFiles_ = hasFiles;
-        if (!hasFiles_) return none(effect);
+        if (!hasFiles) {
+            owner_ = engine_ ? Owner::Engine : Owner::Nobody;
+            if (owner_ == Owner::Engine) return engine_->DragEnter(data, keys, point, effect);
+            return none(effect);
+        }
+        owner_ = Owner::Shell;
         DragEvent event{DragKind::Enter, std::move(paths), 0, 0};
         place(event, point);
         report_(event);
         return copy(effect);
     }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
-        if (!hasFiles_) return none(effect);
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override {
+        if (owner_ == Owner::Engine) return engine_->DragOver(keys, point, effect);
+        if (owner_ != Owner::Shell) return none(effect);
         DragEvent event{DragKind::Over, {}, 0, 0};
         place(event, point);
         report_(event);
         return copy(effect);
     }
     HRESULT STDMETHODCALLTYPE DragLeave() override {
-        if (hasFiles_) report_(DragEvent{DragKind::Leave, {}, 0, 0});
-        hasFiles_ = false;
+        const Owner owner = std::exchange(owner_, Owner::Nobody);
+        if (owner == Owner::Engine) return engine_->DragLeave();
+        if (owner == Owner::Shell) report_(DragEvent{DragKind::Leave, {}, 0, 0});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
-        if (!hasFiles_) return none(effect);
-        hasFiles_ = false;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
+        const Owner owner = std::exchange(owner_, Owner::Nobody);
+        if (owner == Owner::Engine) return engine_->Drop(data, keys, point, effect);
+        if (owner != Owner::Shell) return none(effect);
         bool hasFiles = false;
         DragEvent event{DragKind::Drop, filesOf(data, hasFiles), 0, 0};
         place(event, point);
@@ -67,7 +79,11 @@ public:
     }
 
 private:
-    ~FileDropTarget() = default;
+    enum class Owner { Nobody, Shell, Engine };
+
+    ~ShellDropTarget() {
+        if (engine_) engine_->Release();
+    }
 
     // The dragged file names; `hasFiles` tells whether the data holds a file list at all. The list
     // belongs to the data object's medium, so it goes back with ReleaseStgMedium (which honours the
@@ -114,14 +130,34 @@ private:
     std::atomic<ULONG> references_{1};
     HWND container_;
     DragReport report_;
-    bool hasFiles_ = false;
+    IDropTarget* engine_;
+    Owner owner_ = Owner::Nobody;
 };
 #pragma GCC diagnostic pop
 
 }  // namespace
 
-IDropTarget* makeFileDropTarget(HWND container, DragReport report) {
-    return new FileDropTarget(container, std::move(report));
+IDropTarget* makeDropTarget(HWND container, DragReport report, IDropTarget* engineTarget) {
+    return new ShellDropTarget(container, std::move(report), engineTarget);
+}
+
+bool replaceDropTarget(HWND window, HWND container, const DragReport& report) {
+    // The property holds a pointer of the registering apartment: usable only from the window's own thread.
+    IDropTarget* engine = nullptr;
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        engine = static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+        if (engine) engine->AddRef();  // revoking drops the registration's reference
+    }
+    if (FAILED(RevokeDragDrop(window)) && engine) {
+        engine->Release();
+        return false;
+    }
+    IDropTarget* shell = makeDropTarget(container, report, engine);
+    const bool registered = SUCCEEDED(RegisterDragDrop(window, shell));
+    if (!registered && engine) RegisterDragDrop(window, engine);  // leave the page its own drops
+    shell->Release();
+    if (engine) engine->Release();
+    return registered;
 }
 
 }  // namespace porthole::win32

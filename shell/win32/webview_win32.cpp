@@ -187,18 +187,22 @@ Result<void> WebView::registerDropTarget() {
     }
     OleInitialize(nullptr);
     std::weak_ptr<NativeWindow> watched = window_;
-    dropTarget_ = ComPtr<IDropTarget>(makeFileDropTarget(container_, [watched](const DragEvent& event) {
-        if (auto window = watched.lock(); window && window->sink) window->sink->windowDragEvent(window->label, event);
-    }));
+    struct Takeover {
+        WebView* view;
+        DragReport report;
+    } takeover{this, [watched](const DragEvent& event) {
+                   if (auto window = watched.lock(); window && window->sink)
+                       window->sink->windowDragEvent(window->label, event);
+               }};
     EnumChildWindows(
         container_,
-        [](HWND child, LPARAM self) -> BOOL {
-            auto* view = reinterpret_cast<WebView*>(self);
-            RevokeDragDrop(child);
-            if (SUCCEEDED(RegisterDragDrop(child, view->dropTarget_.get()))) view->dropWindows_.push_back(child);
+        [](HWND child, LPARAM context) -> BOOL {
+            auto* state = reinterpret_cast<Takeover*>(context);
+            if (replaceDropTarget(child, state->view->container_, state->report))
+                state->view->dropWindows_.push_back(child);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(this));
+        reinterpret_cast<LPARAM>(&takeover));
     return {};
 }
 

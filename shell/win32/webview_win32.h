@@ -57,7 +57,6 @@ private:
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
     std::vector<HWND> dropWindows_;
-    ComPtr<IDropTarget> dropTarget_;
 };
 
 }  // namespace porthole::win32

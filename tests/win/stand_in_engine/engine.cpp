@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "stand_in_engine/content_window.h"
 #include "stand_in_engine/scenario.h"
 #include "stand_in_engine/stand_in_engine.h"
 
@@ -206,6 +207,7 @@ public:
         return call("put_IsVisible", L"put_IsVisible " + flag(visible));
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        placeContentWindow(bounds);
         return call("put_Bounds", L"put_Bounds " + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) +
                                       L"," + std::to_wstring(bounds.right) + L"," + std::to_wstring(bounds.bottom));
     }
@@ -226,6 +228,7 @@ public:
     HRESULT STDMETHODCALLTYPE Close() override {
         record(engine().insideCloseRequest ? L"Close inside WindowCloseRequested" : L"Close");
         engine().closed = true;
+        destroyContentWindow();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
@@ -234,7 +237,10 @@ public:
                                                       L"," + std::to_wstring(color.B));
     }
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
-        return call("put_AllowExternalDrop", L"put_AllowExternalDrop " + flag(value));
+        if (HRESULT result = call("put_AllowExternalDrop", L"put_AllowExternalDrop " + flag(value)); FAILED(result))
+            return result;
+        engine().allowExternalDrop = value;
+        return S_OK;
     }
 
 protected:
@@ -260,10 +266,12 @@ protected:
     bool shows(REFIID iid) const override { return oneOf<ICoreWebView2ControllerOptions>(iid); }
 };
 
-// Completes a controller creation from the message queue after the scenario's delay.
-void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+// Completes a controller creation from the message queue after the scenario's delay; the engine's
+// windows are in the parent by then.
+void completeController(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     handler->AddRef();
-    later(scenario().completionDelayMs, [handler] {
+    later(scenario().completionDelayMs, [parent, handler] {
+        createContentWindow(parent);
         ComPtr<ICoreWebView2Controller> controller(new Controller());
         engine().controller = controller;
         record("controller completion delivered");
@@ -281,7 +289,7 @@ public:
             FAILED(result))
             return result;
         if (!handler) return E_POINTER;
-        completeController(handler);
+        completeController(parent, handler);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
@@ -301,7 +309,7 @@ public:
             FAILED(result))
             return result;
         if (!handler) return E_POINTER;
-        completeController(handler);
+        completeController(parent, handler);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,

@@ -34,6 +34,7 @@ struct Engine {
     bool closed = false;               // the shell closed the controller
     bool insideCloseRequest = false;   // a WindowCloseRequested handler is running
     bool scenarioStarted = false;
+    BOOL allowExternalDrop = TRUE;     // as the controller was told
     std::map<std::string, std::string> answerBodies;  // resource request id -> body of its answer
 };
 

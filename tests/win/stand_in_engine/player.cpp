@@ -2,6 +2,7 @@
 // message queue.
 #include <memory>
 
+#include "stand_in_engine/content_window.h"
 #include "stand_in_engine/engine.h"
 #include "stand_in_engine/scenario.h"
 
@@ -257,6 +258,8 @@ void raise(const nlohmann::json& event, size_t index) {
             HRESULT result = handler->Invoke(e.controller.get(), nullptr);
             recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
         }
+    } else if (kind == "page_drag") {
+        dragInsidePage(event);
     } else if (kind == "fail") {
         scenario().failing[event.value("call", "")] = event.value("times", -1);
     } else if (kind == "gate") {

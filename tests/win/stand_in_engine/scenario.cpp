@@ -26,6 +26,11 @@
 //                                      exists in the folder STAND_IN_GATES ("gate N open"; after T ms,
 //                                      60000 by default, "gate N timed out") while the queue runs
 //   {"event": "fail", "call": C, "times": N}                    from here on, as the "fail" setting
+//   {"event": "page_drag", "id": I, "text": T}                  the page drags T across its content window and
+//                                      drops it there (DoDragDrop); logs the outcome
+// The engine's content window logs every drop target call that reaches it as a "result" line with
+// "drop_target" (enter, over, leave, drop), where the drag came from ("page" or "outside"), its text,
+// files, position and the effect answered.
 // Text fields may hold "{{key}}", replaced by the invoke key found in the shell's document scripts,
 // and "{{answer:ID}}" / "{{answer:ID#N}}", replaced by the body of the answer to the earlier resource
 // request ID (or item N of it, read as a JSON list): a scenario uses the ids the shell handed out.
