@@ -109,6 +109,7 @@ public:
     STAND_IN_KEEP(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, webResourceRequested)
     STAND_IN_KEEP(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
                   fullscreenChanged)
+    STAND_IN_KEEP(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, downloadStarting)
     HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
                                                       EventRegistrationToken* token) override {
         if (HRESULT result = call("add_PermissionRequested", L"add_PermissionRequested"); FAILED(result)) return result;
@@ -150,7 +151,8 @@ public:
         findInvokeKey(narrow(text));
         handler->AddRef();
         const std::wstring id = L"script" + std::to_wstring(++scripts_);
-        later(0, [handler, id] {
+        later(scenario().scriptDelayMs, [handler, id] {
+            record(L"script completion delivered " + id);
             handler->Invoke(S_OK, id.c_str());
             handler->Release();
         });
@@ -263,7 +265,7 @@ protected:
 // Completes a controller creation from the message queue after the scenario's delay.
 void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     handler->AddRef();
-    later(scenario().completionDelayMs, [handler] {
+    later(scenario().controllerDelayMs, [handler] {
         ComPtr<ICoreWebView2Controller> controller(new Controller());
         engine().controller = controller;
         record("controller completion delivered");
