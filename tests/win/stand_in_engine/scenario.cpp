@@ -18,11 +18,14 @@
 //                                      these three take "navigation_id": K (the engine's navigation
 //                                      id, 1 by default); a redirect repeats navigation starting with
 //                                      the same K. A navigation the engine turns into a download
-//                                      ends as navigation completed with success false, status 9
-//                                      (connection aborted) and HTTP status 0, followed by:
+//                                      ends as navigation completed with success false and status 9
+//                                      (connection aborted; the real engine's HTTP status, on the
+//                                      completion's second interface, which is not shown here, is 0),
+//                                      followed by:
 //   {"event": "download_starting", "id": I, "uri": U}            DownloadStarting (only with
 //                                      ICoreWebView2_4, i.e. extended mode); logs whether the shell
-//                                      set Cancel, Handled or ResultFilePath or took a deferral
+//                                      set Cancel, Handled or ResultFilePath, cancelled the download
+//                                      or took a deferral
 //   {"event": "resource", "id": I, "method": M, "uri": U, "headers": [[name, value], ...],
 //    "body": text | "body_bytes": N (a generated body of N bytes) | "body_error": true (reading fails),
 //    "await": false (raise the next event without waiting for this answer)}
