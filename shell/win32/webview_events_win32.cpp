@@ -9,7 +9,8 @@ namespace {
 
 // The address of the navigation that ended, as its navigation starting reported it; the view's own
 // address when the engine gave no id or none was seen.
-std::string navigationAddress(WebViewLink& link, ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+std::string navigationAddress(WebViewLink& link, ICoreWebView2* sender,
+                              ICoreWebView2NavigationCompletedEventArgs* args) {
     UINT64 id = 0;
     if (args && SUCCEEDED(args->get_NavigationId(&id))) {
         if (auto found = link.navigations.find(id); found != link.navigations.end()) {
@@ -31,7 +32,8 @@ Result<void> addDownloadReport(ICoreWebView2* webview, const std::shared_ptr<Web
     queryInterface(webview, webview4.put());
     if (!webview4) return {};
     ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadStarting(
-        makeCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>(
+        makeCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                     ICoreWebView2DownloadStartingEventArgs*>(
             [link](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
                 if (!link->alive || !args) return S_OK;
                 ComPtr<ICoreWebView2DownloadOperation> download;

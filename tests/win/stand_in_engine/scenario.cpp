@@ -76,8 +76,10 @@ Scenario readScenario() {
         if (entry.contains("mode")) scenario.extended = entry["mode"] == "extended";
         if (entry.contains("completion_delay_ms"))
             scenario.environmentDelayMs = scenario.controllerDelayMs = entry["completion_delay_ms"].get<UINT>();
-        if (entry.contains("environment_delay_ms")) scenario.environmentDelayMs = entry["environment_delay_ms"].get<UINT>();
-        if (entry.contains("controller_delay_ms")) scenario.controllerDelayMs = entry["controller_delay_ms"].get<UINT>();
+        if (entry.contains("environment_delay_ms"))
+            scenario.environmentDelayMs = entry["environment_delay_ms"].get<UINT>();
+        if (entry.contains("controller_delay_ms"))
+            scenario.controllerDelayMs = entry["controller_delay_ms"].get<UINT>();
         if (entry.contains("script_delay_ms")) scenario.scriptDelayMs = entry["script_delay_ms"].get<UINT>();
         if (entry.contains("fail")) scenario.failing[entry["fail"].get<std::string>()] = entry.value("times", -1);
     }
