@@ -126,6 +126,8 @@ struct COREWEBVIEW2_COLOR {
     X(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT) \
     X(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND) \
     X(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT) \
+    X(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON) \
+    X(COREWEBVIEW2_DOWNLOAD_STATE) \
     X(COREWEBVIEW2_FAVICON_IMAGE_FORMAT) \
     X(COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) \
     X(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL) \
@@ -151,6 +153,7 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2BasicAuthenticationRequestedEventHandler) \
     X(ICoreWebView2BrowserProcessExitedEventArgs) \
     X(ICoreWebView2BrowserProcessExitedEventHandler) \
+    X(ICoreWebView2BytesReceivedChangedEventHandler) \
     X(ICoreWebView2CallDevToolsProtocolMethodCompletedHandler) \
     X(ICoreWebView2CapturePreviewCompletedHandler) \
     X(ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler) \
@@ -166,7 +169,7 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2DOMContentLoadedEventArgs) \
     X(ICoreWebView2DOMContentLoadedEventHandler) \
     X(ICoreWebView2DevToolsProtocolEventReceiver) \
-    X(ICoreWebView2DownloadStartingEventArgs) \
+    X(ICoreWebView2EstimatedEndTimeChangedEventHandler) \
     X(ICoreWebView2ExecuteScriptResult) \
     X(ICoreWebView2ExecuteScriptWithResultCompletedHandler) \
     X(ICoreWebView2FaviconChangedEventHandler) \
@@ -199,6 +202,7 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2SharedBuffer) \
     X(ICoreWebView2SourceChangedEventArgs) \
     X(ICoreWebView2SourceChangedEventHandler) \
+    X(ICoreWebView2StateChangedEventHandler) \
     X(ICoreWebView2StatusBarTextChangedEventHandler) \
     X(ICoreWebView2TrySuspendCompletedHandler) \
     X(ICoreWebView2WebResourceResponseReceivedEventArgs) \
@@ -715,6 +719,41 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(GetHeaders, (LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value)) \
     X(GetIterator, (ICoreWebView2HttpHeadersCollectionIterator** value))
 
+// The download a navigation became, and the arguments of its start. The shell only reads them: the
+// engine's own download prompt and folder apply.
+#define PORTHOLE_WV2_SLOTS_ICoreWebView2DownloadOperation(X) \
+    X(add_BytesReceivedChanged, (ICoreWebView2BytesReceivedChangedEventHandler* eventHandler, \
+                                 EventRegistrationToken* token)) \
+    X(remove_BytesReceivedChanged, (EventRegistrationToken token)) \
+    X(add_EstimatedEndTimeChanged, (ICoreWebView2EstimatedEndTimeChangedEventHandler* eventHandler, \
+                                    EventRegistrationToken* token)) \
+    X(remove_EstimatedEndTimeChanged, (EventRegistrationToken token)) \
+    X(add_StateChanged, (ICoreWebView2StateChangedEventHandler* eventHandler, EventRegistrationToken* token)) \
+    X(remove_StateChanged, (EventRegistrationToken token)) \
+    X(get_Uri, (LPWSTR* uri)) \
+    X(get_ContentDisposition, (LPWSTR* contentDisposition)) \
+    X(get_MimeType, (LPWSTR* mimeType)) \
+    X(get_TotalBytesToReceive, (INT64* totalBytesToReceive)) \
+    X(get_BytesReceived, (INT64* bytesReceived)) \
+    X(get_EstimatedEndTime, (LPWSTR* estimatedEndTime)) \
+    X(get_ResultFilePath, (LPWSTR* resultFilePath)) \
+    X(get_State, (COREWEBVIEW2_DOWNLOAD_STATE* downloadState)) \
+    X(get_InterruptReason, (COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* interruptReason)) \
+    X(Cancel, ()) \
+    X(Pause, ()) \
+    X(Resume, ()) \
+    X(get_CanResume, (BOOL* canResume))
+
+#define PORTHOLE_WV2_SLOTS_ICoreWebView2DownloadStartingEventArgs(X) \
+    X(get_DownloadOperation, (ICoreWebView2DownloadOperation** downloadOperation)) \
+    X(get_Cancel, (BOOL* cancel)) \
+    X(put_Cancel, (BOOL cancel)) \
+    X(get_ResultFilePath, (LPWSTR* resultFilePath)) \
+    X(put_ResultFilePath, (LPCWSTR resultFilePath)) \
+    X(get_Handled, (BOOL* handled)) \
+    X(put_Handled, (BOOL handled)) \
+    X(GetDeferral, (ICoreWebView2Deferral** deferral))
+
 #define PORTHOLE_WV2_SLOTS_ICoreWebView2NavigationCompletedEventArgs(X) \
     X(get_IsSuccess, (BOOL* isSuccess)) \
     X(get_WebErrorStatus, (COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus)) \
@@ -862,6 +901,8 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2Profile, IUnknown, "79110ad3-cd5d-4373-8bc3-c60658f17a5f", 10) \
     X(ICoreWebView2ContentLoadingEventArgs, IUnknown, "0c8a1275-9b6b-4901-87ad-70df25bafa6e", 5) \
     X(ICoreWebView2Deferral, IUnknown, "c10e7f7b-b585-46f0-a623-8befbf3e4ee0", 4) \
+    X(ICoreWebView2DownloadOperation, IUnknown, "3d6b6cf2-afe1-44c7-a995-c65117714336", 22) \
+    X(ICoreWebView2DownloadStartingEventArgs, IUnknown, "e99bbe21-43e9-4544-a732-282764eafa60", 11) \
     X(ICoreWebView2HttpHeadersCollectionIterator, IUnknown, "0702fc30-f43b-47bb-ab52-a42cb552ad9f", 6) \
     X(ICoreWebView2HttpRequestHeaders, IUnknown, "e86cac0e-5523-465c-b536-8fb9fc8c8c60", 9) \
     X(ICoreWebView2HttpResponseHeaders, IUnknown, "03c5ff5a-9b45-4a88-881c-89a9f328619c", 8) \

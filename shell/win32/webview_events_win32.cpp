@@ -5,6 +5,53 @@
 
 namespace porthole::win32 {
 
+namespace {
+
+// The address of the navigation that ended, as its navigation starting reported it; the view's own
+// address when the engine gave no id or none was seen.
+std::string navigationAddress(WebViewLink& link, ICoreWebView2* sender,
+                              ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 id = 0;
+    if (args && SUCCEEDED(args->get_NavigationId(&id))) {
+        if (auto found = link.navigations.find(id); found != link.navigations.end()) {
+            std::string address = std::move(found->second);
+            link.navigations.erase(found);
+            return address;
+        }
+    }
+    LPWSTR source = nullptr;
+    if (sender) sender->get_Source(&source);
+    return takeCoTaskString(source);
+}
+
+// Learns of the downloads the engine starts, for engines that report them. The arguments are only
+// read: the engine's own download prompt and folder apply, and an error reading them leaves the
+// download as it is.
+Result<void> addDownloadReport(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link) {
+    ComPtr<ICoreWebView2_4> webview4;
+    queryInterface(webview, webview4.put());
+    if (!webview4) return {};
+    ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadStarting(
+        makeCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                     ICoreWebView2DownloadStartingEventArgs*>(
+            [link](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                if (!link->alive || !args) return S_OK;
+                ComPtr<ICoreWebView2DownloadOperation> download;
+                if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
+                LPWSTR uri = nullptr;
+                if (FAILED(download->get_Uri(&uri))) {
+                    CoTaskMemFree(uri);
+                    return S_OK;
+                }
+                link->sink->downloadStarting(link->label, takeCoTaskString(uri));
+                return S_OK;
+            }));
+    EventRegistrationToken token{};
+    return checked(webview4->add_DownloadStarting(downloadStarting.get(), &token), "add_DownloadStarting");
+}
+
+}  // namespace
+
 Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link) {
     EventRegistrationToken token{};
     ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested(
@@ -36,9 +83,7 @@ Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<
                      ICoreWebView2NavigationCompletedEventArgs*>(
             [link](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
                 if (!link->alive) return S_OK;
-                LPWSTR source = nullptr;
-                if (sender) sender->get_Source(&source);
-                const std::string address = takeCoTaskString(source);
+                const std::string address = navigationAddress(*link, sender, args);
                 BOOL success = TRUE;
                 if (args && SUCCEEDED(args->get_IsSuccess(&success)) && !success) {
                     COREWEBVIEW2_WEB_ERROR_STATUS status{};  // 0: unknown
@@ -63,7 +108,10 @@ Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<
                 if (!args) return E_POINTER;
                 LPWSTR uri = nullptr;
                 if (HRESULT result = args->get_Uri(&uri); FAILED(result)) return result;
-                if (!link->sink->navigationStarting(link->label, takeCoTaskString(uri))) return args->put_Cancel(TRUE);
+                std::string address = takeCoTaskString(uri);
+                UINT64 id = 0;
+                if (SUCCEEDED(args->get_NavigationId(&id))) link->navigations.insert_or_assign(id, address);
+                if (!link->sink->navigationStarting(link->label, address)) return args->put_Cancel(TRUE);
                 return S_OK;
             }));
     if (auto r = checked(webview->add_NavigationStarting(navigationStarting.get(), &token), "add_NavigationStarting"); !r)
@@ -81,7 +129,9 @@ Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<
                 if (link->sink->newWindowRequested(link->label, takeCoTaskString(uri))) return args->put_Handled(TRUE);
                 return S_OK;
             }));
-    return checked(webview->add_NewWindowRequested(newWindow.get(), &token), "add_NewWindowRequested");
+    if (auto r = checked(webview->add_NewWindowRequested(newWindow.get(), &token), "add_NewWindowRequested"); !r)
+        return r;
+    return addDownloadReport(webview, link);
 }
 
 Result<void> addMessageHandler(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link) {

@@ -7,7 +7,8 @@
 
 namespace porthole::win32 {
 
-// Window close requested, content loading, navigation completed, navigation starting, new window.
+// Window close requested, content loading, navigation completed, navigation starting, new window, and
+// download starting where the engine has it (reported only).
 Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link);
 // Messages posted by the page (strings only).
 Result<void> addMessageHandler(ICoreWebView2* webview, const std::shared_ptr<WebViewLink>& link);

@@ -3,7 +3,9 @@
 // touches nothing else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct WebViewLink {
     std::vector<std::string> customSchemes;
     bool httpsLocalAddresses = false;
     ComPtr<ICoreWebView2Environment> environment;
+    // The address of each navigation under way, by its id, as navigation starting last reported it
+    // (a redirect reports the same id again): a navigation's end is told with its own address, not
+    // with the one the view still shows.
+    std::map<std::uint64_t, std::string> navigations;
     bool alive = true;
 };
 

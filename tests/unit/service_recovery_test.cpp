@@ -74,6 +74,19 @@ TEST(RecoveryDecision, WhichFailuresShowTheOfflinePageAndWithWhichReason) {
     }
 }
 
+TEST(RecoveryDecision, OnlyAnAbortedNavigationMayBeADownload) {
+    const NavigationFailure all[] = {
+        NavigationFailure::HostNotFound, NavigationFailure::NetworkDown, NavigationFailure::ConnectionRefused,
+        NavigationFailure::ConnectionLost, NavigationFailure::Aborted, NavigationFailure::TimedOut,
+        NavigationFailure::BadResponse, NavigationFailure::Certificate, NavigationFailure::Cancelled,
+        NavigationFailure::Other,
+    };
+    for (NavigationFailure failure : all)
+        EXPECT_EQ(mayBeDownload(failure), failure == NavigationFailure::Aborted) << navigationFailureName(failure);
+    // Without a download it is the service not answering, as before.
+    EXPECT_EQ(offlineReasonFor(NavigationFailure::Aborted), OfflineReason::NotAnswering);
+}
+
 TEST(RecoveryDecision, TheDelayGrowsFromFiveSecondsToAMinute) {
     const struct {
         int failures;
@@ -112,7 +125,7 @@ TEST(RecoveryDecision, EngineErrorStatusesReadAsFailures) {
         {2, NavigationFailure::Certificate},        {3, NavigationFailure::Certificate},
         {4, NavigationFailure::Certificate},        {5, NavigationFailure::Certificate},
         {6, NavigationFailure::ConnectionRefused},  {7, NavigationFailure::TimedOut},
-        {8, NavigationFailure::BadResponse},        {9, NavigationFailure::ConnectionLost},
+        {8, NavigationFailure::BadResponse},        {9, NavigationFailure::Aborted},
         {10, NavigationFailure::ConnectionLost},    {11, NavigationFailure::NetworkDown},
         {12, NavigationFailure::ConnectionRefused}, {13, NavigationFailure::HostNotFound},
         {14, NavigationFailure::Cancelled},         {15, NavigationFailure::BadResponse},
@@ -319,6 +332,67 @@ TEST_F(Recovery, NothingIsTriedOnceTheWindowIsGone) {
     ASSERT_FALSE(h.backend.hasWebView("main"));
     h.backend.advance(milliseconds(120000));
     for (const auto& call : h.backend.calls()) EXPECT_NE(call, std::string("navigate main -> ") + kService);
+}
+
+// The engine on Windows ends a navigation it turned into a download as aborted, then reports the
+// download: the page shown stays, whatever address the download had.
+TEST_F(Recovery, ANavigationThatBecameADownloadLeavesThePageAlone) {
+    const struct {
+        const char* navigation;
+        const char* download;
+    } cases[] = {
+        {"https://jogar.meludora.com.br/comprovante.pdf", "https://jogar.meludora.com.br/comprovante.pdf"},
+        {"https://arquivos.example/bilhete.zip#inicio", "https://arquivos.example/bilhete.zip"},
+        {"HTTPS://Arquivos.Example:443/a%20b.zip", "https://arquivos.example/a%20b.zip"},
+        {kService, kService},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(engine().navigationFailed("main", c.navigation, NavigationFailure::Aborted)) << c.navigation;
+        engine().pageLoad("main", c.navigation, true);
+        h.backend.drain();
+        h.backend.advance(milliseconds(100));
+        engine().downloadStarting("main", c.download);
+        h.backend.advance(milliseconds(120000));
+        EXPECT_TRUE(navigations().empty()) << c.navigation;
+        EXPECT_FALSE(status().offline) << c.navigation;
+        EXPECT_EQ(status().failures, 0) << c.navigation;
+    }
+}
+
+TEST_F(Recovery, AnAbortedNavigationWithoutItsDownloadShowsTheOfflinePageAfterTheWait) {
+    engine().navigationFailed("main", kService, NavigationFailure::Aborted);
+    engine().pageLoad("main", kService, true);
+    h.backend.drain();
+    // A download of another address says nothing about this navigation.
+    engine().downloadStarting("main", "https://jogar.meludora.com.br/outro.pdf");
+    h.backend.advance(kDownloadReportWait - milliseconds(1));
+    EXPECT_TRUE(navigations().empty());
+    EXPECT_FALSE(status().offline);
+    h.backend.advance(milliseconds(1));
+    EXPECT_EQ(navigations(), std::vector<std::string>{kNotAnsweringPage});
+    EXPECT_TRUE(status().offline);
+    EXPECT_EQ(status().failures, 1);
+    h.backend.advance(milliseconds(5000));
+    EXPECT_EQ(navigations().back(), kService);
+}
+
+TEST_F(Recovery, ATryAbortedWhileItWaitsIsNotTakenForTheServiceAnswering) {
+    fail(NavigationFailure::HostNotFound);
+    h.backend.advance(milliseconds(5000));
+    ASSERT_TRUE(status().trying);
+    fail(NavigationFailure::Aborted);
+    EXPECT_TRUE(status().offline) << "the end of an aborted try was taken for the service answering";
+    h.backend.advance(kDownloadReportWait);
+    EXPECT_EQ(navigations().back(), kNotAnsweringPage);
+    EXPECT_EQ(status().failures, 2);
+}
+
+TEST_F(Recovery, AFailureWaitingForADownloadGoesWithItsWindow) {
+    engine().navigationFailed("main", kService, NavigationFailure::Aborted);
+    h.backend.windowSink("main").windowCloseRequested("main");
+    ASSERT_FALSE(h.backend.hasWebView("main"));
+    h.backend.advance(milliseconds(120000));
+    for (const auto& call : h.backend.calls()) EXPECT_EQ(call.rfind("navigate main", 0), std::string::npos) << call;
 }
 
 TEST(RecoveryWithoutNetworkSignal, StillTriesAfterTheDelay) {

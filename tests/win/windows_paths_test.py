@@ -313,18 +313,40 @@ def run_main(prefix, args, commands):
     print("ok: %s mode, %d requests and events answered as expected" % (args.mode, len(scenario.lines)))
 
 
-def run_closed_during_creation(prefix, args):
-    run = prefix.start(args.program, [{"mode": args.mode}, {"completion_delay_ms": 3000}])
-    try:
-        run.wait_for_line(lambda line: line.startswith("CreateCoreWebView2Controller"), "controller creation")
-        code = run.close_main_window(args.probe, args.main_class, when="during creation")
-    finally:
-        run.kill()
-    report = run.stderr()
-    if code != 0 or "Failed to setup app" in report or "failed at" in report:
-        raise Failure("closing during creation: exit %d, stderr %r (expected 0 and no report)" % (code, report))
-    print("ok: closing the window while the engine is created exits 0")
+# The engine's asynchronous creation stages: what is under way, the scenario setting that delays it,
+# the log line that shows the shell waiting for it, and the line the stand-in logs when it completes.
+CREATION_STAGES = (
+    ("the environment is created", "environment_delay_ms", "userDataFolder ", "environment completion delivered"),
+    ("the controller is created", "controller_delay_ms", "CreateCoreWebView2Controller",
+     "controller completion delivered"),
+    ("the document-created scripts are added", "script_delay_ms", "AddScriptToExecuteOnDocumentCreated ",
+     "script completion delivered"),
+)
+STAGE_DELAY_MS = 15000
 
+
+def run_closed_during_creation(prefix, args):
+    for stage, setting, waiting, completed in CREATION_STAGES:
+        run = prefix.start(args.program, [{"mode": args.mode}, {setting: STAGE_DELAY_MS}])
+        try:
+            run.wait_for_line(lambda line: line.startswith(waiting), "the stage where " + stage)
+            code = run.close_main_window(args.probe, args.main_class, when="while " + stage)
+        finally:
+            run.kill()
+        report = run.stderr()
+        log = run.log()
+        if any(line.startswith(completed) for line in log):
+            raise Failure("the stage where %s completed before the window closed: the test closed too late" % stage)
+        if code != 0 or "Failed to setup app" in report or "failed at" in report:
+            raise Failure("closing while %s: exit %d, stderr %r (expected 0 and no report)" % (stage, code, report))
+        # A controller that exists is closed, and the engine is called no more after that.
+        closed = [i for i, line in enumerate(log) if line.startswith("Close")]
+        if any(line.startswith("controller completion delivered") for line in log) and not closed:
+            raise Failure("closing while %s left the engine's controller open" % stage)
+        if closed and log[closed[0] + 1:]:
+            raise Failure("closing while %s: the engine was called after its controller closed: %r"
+                          % (stage, [line[:80] for line in log[closed[0] + 1:]]))
+        print("ok: closing the window while %s exits 0" % stage)
 
 def run_failing_step(prefix, args, call, step):
     run = prefix.start(args.program, [{"mode": args.mode}, {"fail": call}])

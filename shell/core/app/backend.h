@@ -66,6 +66,10 @@ public:
     // its own error page then does.
     virtual bool navigationFailed(const std::string& webviewLabel, const std::string& url,
                                   NavigationFailure failure) = 0;
+    // The engine started a download of `url` from this web view, with its own prompt and folder: the
+    // backend only reports it and changes nothing of it. An engine that ends the download's
+    // navigation as a failure reports that failure first.
+    virtual void downloadStarting(const std::string& webviewLabel, const std::string& url) = 0;
 
 protected:
     ~WebViewEventSink() = default;

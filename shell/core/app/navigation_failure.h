@@ -9,7 +9,9 @@ enum class NavigationFailure {
     HostNotFound,       // the host name did not resolve
     NetworkDown,        // no network at all
     ConnectionRefused,  // nothing listens at the address
-    ConnectionLost,     // reset or aborted before an answer
+    ConnectionLost,     // reset before an answer
+    Aborted,            // aborted before an answer; the engine on Windows also ends a navigation it
+                        // turned into a download so
     TimedOut,
     BadResponse,        // the server's answer could not be read as HTTP
     Certificate,        // TLS: the certificate or the handshake was refused

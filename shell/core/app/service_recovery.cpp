@@ -31,6 +31,16 @@ bool isRemotePage(std::string_view address) {
     return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
 }
 
+// The same resource: equal addresses once parsed, the fragment aside.
+bool sameResource(std::string_view a, std::string_view b) {
+    auto first = url::parse(a);
+    auto second = url::parse(b);
+    if (!first || !second) return a == b;
+    first->fragment.reset();
+    second->fragment.reset();
+    return first->href() == second->href();
+}
+
 std::string seconds(std::chrono::milliseconds delay) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) + " s";
 }
@@ -43,6 +53,7 @@ std::string_view navigationFailureName(NavigationFailure failure) {
     case NavigationFailure::NetworkDown: return "network down";
     case NavigationFailure::ConnectionRefused: return "connection refused";
     case NavigationFailure::ConnectionLost: return "connection lost";
+    case NavigationFailure::Aborted: return "connection aborted";
     case NavigationFailure::TimedOut: return "timed out";
     case NavigationFailure::BadResponse: return "bad response";
     case NavigationFailure::Certificate: return "certificate refused";
@@ -59,6 +70,7 @@ std::optional<OfflineReason> offlineReasonFor(NavigationFailure failure) {
         return OfflineReason::NoConnection;
     case NavigationFailure::ConnectionRefused:
     case NavigationFailure::ConnectionLost:
+    case NavigationFailure::Aborted:
     case NavigationFailure::TimedOut:
     case NavigationFailure::BadResponse:
         return OfflineReason::NotAnswering;
@@ -70,6 +82,8 @@ std::optional<OfflineReason> offlineReasonFor(NavigationFailure failure) {
     }
     return std::nullopt;
 }
+
+bool mayBeDownload(NavigationFailure failure) { return failure == NavigationFailure::Aborted; }
 
 std::string_view offlineReasonWord(OfflineReason reason) {
     switch (reason) {
@@ -103,7 +117,7 @@ ServiceRecovery::~ServiceRecovery() { *self_ = nullptr; }
 
 void ServiceRecovery::watch(const std::string& webviewLabel, const url::Url& serviceAddress) {
     if (serviceAddress.scheme != "http" && serviceAddress.scheme != "https") return;
-    watched_.insert_or_assign(webviewLabel, Watched{serviceAddress.href(), {}, 0, false});
+    watched_.insert_or_assign(webviewLabel, Watched{serviceAddress.href(), {}, 0, false, {}});
 }
 
 void ServiceRecovery::forget(const std::string& webviewLabel) { watched_.erase(webviewLabel); }
@@ -131,11 +145,48 @@ bool ServiceRecovery::navigationFailed(const std::string& webviewLabel, const st
                                        NavigationFailure failure) {
     auto it = watched_.find(webviewLabel);
     if (it == watched_.end() || !isRemotePage(url)) return false;
-    Status& status = it->second.status;
     it->second.loadFailed = true;
-    auto reason = offlineReasonFor(failure);
     // A stopped or replaced load shows nothing; a try stopped that way is followed by the next one.
-    if (!reason) return false;
+    if (!offlineReasonFor(failure)) return false;
+    if (mayBeDownload(failure)) {
+        hold(webviewLabel, url, failure);
+        return false;
+    }
+    showOffline(webviewLabel, url, failure);
+    return true;
+}
+
+void ServiceRecovery::downloadStarting(const std::string& webviewLabel, const std::string& url) {
+    auto it = watched_.find(webviewLabel);
+    if (it == watched_.end()) return;
+    // The download's navigation never reached a page: the page shown before it stays.
+    std::erase_if(it->second.held, [&](const Held& held) { return sameResource(held.url, url); });
+}
+
+void ServiceRecovery::hold(const std::string& webviewLabel, const std::string& url, NavigationFailure failure) {
+    const unsigned id = ++nextHeld_;
+    watched_.at(webviewLabel).held.push_back(Held{id, url, failure});
+    backend_.postDelayed(kDownloadReportWait, [self = std::weak_ptr<ServiceRecovery*>(self_), webviewLabel, id] {
+        auto owner = self.lock();
+        if (!owner || !*owner) return;
+        ServiceRecovery& recovery = **owner;
+        auto found = recovery.watched_.find(webviewLabel);
+        if (found == recovery.watched_.end()) return;
+        auto& held = found->second.held;
+        auto entry = std::find_if(held.begin(), held.end(), [id](const Held& h) { return h.id == id; });
+        if (entry == held.end()) return;  // it became a download
+        const Held failed = *entry;
+        held.erase(entry);
+        recovery.showOffline(webviewLabel, failed.url, failed.failure);
+    });
+}
+
+void ServiceRecovery::showOffline(const std::string& webviewLabel, const std::string& url, NavigationFailure failure) {
+    auto it = watched_.find(webviewLabel);
+    if (it == watched_.end()) return;
+    const auto reason = offlineReasonFor(failure);
+    if (!reason) return;
+    Status& status = it->second.status;
     ++status.failures;
     status.offline = true;
     status.trying = false;
@@ -145,7 +196,6 @@ bool ServiceRecovery::navigationFailed(const std::string& webviewLabel, const st
                    "): showing the offline page; next try in " + seconds(delay));
     navigateLater(webviewLabel, offlinePageAddress(*reason));
     scheduleTry(webviewLabel, delay);
-    return true;
 }
 
 void ServiceRecovery::loadStarted(const std::string& webviewLabel, const std::string& url) {

@@ -6,6 +6,10 @@
 //
 // The address tried is always the one the web view was created with; nothing of a failed page's
 // address or of the offline page's own address is ever used for it.
+//
+// The engine on Windows ends a navigation it turns into a download as aborted and only then reports
+// the download, and a lost connection ends the same way. Such a failure therefore waits a moment
+// for the download's report: a download of the failed address means the page simply stays.
 #pragma once
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app/backend.h"
 #include "core/app/navigation_failure.h"
@@ -31,6 +36,14 @@ enum class OfflineReason {
 // The reason a failure shows the offline page for; none for a navigation that was only stopped
 // or replaced, or failed for a reason that is not about reaching the service.
 std::optional<OfflineReason> offlineReasonFor(NavigationFailure failure);
+
+// Whether a navigation that became a download may end with this failure: it then waits for the
+// download's report before it counts.
+bool mayBeDownload(NavigationFailure failure);
+
+// How long such a failure waits. The engine reports the download from another process, a few
+// messages after the navigation's end; a real loss of the service is shown this much later.
+inline constexpr std::chrono::milliseconds kDownloadReportWait{2000};
 
 // The word the offline page reads from its address: "no-connection", "not-answering", "not-secure".
 std::string_view offlineReasonWord(OfflineReason reason);
@@ -61,8 +74,11 @@ public:
     // Answers false for the local retry address: that navigation is replaced by a try of the
     // service's address.
     bool navigationStarting(const std::string& webviewLabel, const std::string& url);
-    // True when the offline page is shown for it.
+    // True when the offline page is shown for it (false too while it waits for a download's report).
     bool navigationFailed(const std::string& webviewLabel, const std::string& url, NavigationFailure failure);
+    // The engine started a download of `url` in this web view: a failure of that address waiting
+    // for it is no failure.
+    void downloadStarting(const std::string& webviewLabel, const std::string& url);
     // A document of `url` starts loading (the engine's error page included).
     void loadStarted(const std::string& webviewLabel, const std::string& url);
     // A load of `url` ended (successfully or not; a failure is reported before this).
@@ -78,12 +94,23 @@ public:
     std::optional<Status> status(const std::string& webviewLabel) const;
 
 private:
+    // A failure waiting for the engine's report of a download.
+    struct Held {
+        unsigned id = 0;
+        std::string url;
+        NavigationFailure failure = NavigationFailure::Other;
+    };
+
     struct Watched {
         std::string serviceAddress;
         Status status;
         unsigned generation = 0;  // bumped whenever a scheduled try becomes stale
         bool loadFailed = false;  // a failure was reported for the load under way
+        std::vector<Held> held;
     };
+
+    void showOffline(const std::string& webviewLabel, const std::string& url, NavigationFailure failure);
+    void hold(const std::string& webviewLabel, const std::string& url, NavigationFailure failure);
 
     void tryService(const std::string& webviewLabel);
     void scheduleTry(const std::string& webviewLabel, std::chrono::milliseconds delay);
@@ -91,6 +118,7 @@ private:
 
     Backend& backend_;
     std::map<std::string, Watched> watched_;
+    unsigned nextHeld_ = 0;
     // Tasks posted to the backend hold this and do nothing once it is gone.
     std::shared_ptr<ServiceRecovery*> self_;
 };

@@ -296,6 +296,10 @@ bool Shell::navigationFailed(const std::string& webviewLabel, const std::string&
     return recovery_.navigationFailed(webviewLabel, url, failure);
 }
 
+void Shell::downloadStarting(const std::string& webviewLabel, const std::string& url) {
+    recovery_.downloadStarting(webviewLabel, url);
+}
+
 void Shell::networkAvailable() { recovery_.networkAvailable(); }
 
 }  // namespace porthole

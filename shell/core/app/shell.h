@@ -87,6 +87,7 @@ public:
                          const std::string& text) override;
     bool navigationFailed(const std::string& webviewLabel, const std::string& url,
                           NavigationFailure failure) override;
+    void downloadStarting(const std::string& webviewLabel, const std::string& url) override;
 
     // SystemEventSink
     void networkAvailable() override;

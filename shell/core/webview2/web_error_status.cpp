@@ -18,7 +18,8 @@ NavigationFailure navigationFailureOf(int webErrorStatus) {
     case 8:   // invalid HTTP server response
     case 15:  // redirect failed
         return NavigationFailure::BadResponse;
-    case 9:   // connection aborted
+    case 9:   // connection aborted (also a navigation that became a download)
+        return NavigationFailure::Aborted;
     case 10:  // connection reset
         return NavigationFailure::ConnectionLost;
     case 11:  // disconnected

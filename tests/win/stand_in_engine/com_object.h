@@ -79,6 +79,8 @@ STAND_IN_SINGLE_LEVEL(ICoreWebView2NavigationCompletedEventArgs)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2NewWindowRequestedEventArgs)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2WebMessageReceivedEventArgs)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2ContentLoadingEventArgs)
+STAND_IN_SINGLE_LEVEL(ICoreWebView2DownloadOperation)
+STAND_IN_SINGLE_LEVEL(ICoreWebView2DownloadStartingEventArgs)
 
 // Reference counting; QueryInterface answers IUnknown and every IID `shows` accepts, always with the
 // one vtable of Top (versioned interfaces share it).

@@ -110,6 +110,7 @@ public:
     STAND_IN_KEEP(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, webResourceRequested)
     STAND_IN_KEEP(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
                   fullscreenChanged)
+    STAND_IN_KEEP(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, downloadStarting)
     HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
                                                       EventRegistrationToken* token) override {
         if (HRESULT result = call("add_PermissionRequested", L"add_PermissionRequested"); FAILED(result)) return result;
@@ -151,7 +152,8 @@ public:
         findInvokeKey(narrow(text));
         handler->AddRef();
         const std::wstring id = L"script" + std::to_wstring(++scripts_);
-        later(0, [handler, id] {
+        later(scenario().scriptDelayMs, [handler, id] {
+            record(L"script completion delivered " + id);
             handler->Invoke(S_OK, id.c_str());
             handler->Release();
         });
@@ -270,7 +272,7 @@ protected:
 // windows are in the parent by then.
 void completeController(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     handler->AddRef();
-    later(scenario().completionDelayMs, [parent, handler] {
+    later(scenario().controllerDelayMs, [parent, handler] {
         createContentWindow(parent);
         ComPtr<ICoreWebView2Controller> controller(new Controller());
         engine().controller = controller;

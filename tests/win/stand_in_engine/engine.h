@@ -29,6 +29,7 @@ struct Engine {
     ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreenChanged;
     ComPtr<ICoreWebView2FocusChangedEventHandler> gotFocus;
     ComPtr<ICoreWebView2FocusChangedEventHandler> lostFocus;
+    ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadStarting;
     std::string invokeKey;
     BOOL containsFullscreenElement = FALSE;
     bool closed = false;               // the shell closed the controller

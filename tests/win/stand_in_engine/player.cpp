@@ -19,7 +19,7 @@ constexpr UINT kGatePollMs = 50;
 
 class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
 public:
-    explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    NavigationStartingArgs(std::wstring uri, UINT64 navigationId) : uri_(std::move(uri)), navigationId_(navigationId) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return textOut(uri_, uri); }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
         if (!cancel) return E_POINTER;
@@ -32,7 +32,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
         if (!id) return E_POINTER;
-        *id = 1;
+        *id = navigationId_;
         return S_OK;
     }
     BOOL cancel_ = FALSE;
@@ -42,11 +42,13 @@ protected:
 
 private:
     std::wstring uri_;
+    UINT64 navigationId_;
 };
 
 class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
 public:
-    NavigationCompletedArgs(BOOL success, int status) : success_(success), status_(status) {}
+    NavigationCompletedArgs(BOOL success, int status, UINT64 navigationId)
+        : success_(success), status_(status), navigationId_(navigationId) {}
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
         if (!success) return E_POINTER;
         *success = success_;
@@ -59,7 +61,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
         if (!id) return E_POINTER;
-        *id = 1;
+        *id = navigationId_;
         return S_OK;
     }
 
@@ -69,10 +71,12 @@ protected:
 private:
     BOOL success_;
     int status_;
+    UINT64 navigationId_;
 };
 
 class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventArgs> {
 public:
+    explicit ContentLoadingArgs(UINT64 navigationId) : navigationId_(navigationId) {}
     HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
         if (!value) return E_POINTER;
         *value = FALSE;
@@ -80,12 +84,89 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
         if (!id) return E_POINTER;
-        *id = 1;
+        *id = navigationId_;
         return S_OK;
     }
 
 protected:
     bool shows(REFIID iid) const override { return oneOf<ICoreWebView2ContentLoadingEventArgs>(iid); }
+
+private:
+    UINT64 navigationId_;
+};
+
+// The download a navigation became, as DownloadStarting hands it over.
+class DownloadOperation final : public Object<ICoreWebView2DownloadOperation> {
+public:
+    explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return textOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return textOut(kDownloadPath, path); }
+    HRESULT STDMETHODCALLTYPE Cancel() override {
+        cancelled_ = true;
+        return S_OK;
+    }
+    static constexpr const wchar_t* kDownloadPath = L"C:\\users\\player\\Downloads\\file";
+    bool cancelled_ = false;
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2DownloadOperation>(iid); }
+
+private:
+    std::wstring uri_;
+};
+
+class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadStartingArgs(std::wstring uri) : operation_(new DownloadOperation(std::move(uri))) {}
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+        if (!operation) return E_POINTER;
+        *operation = operation_.get();
+        operation_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        if (!cancel) return E_POINTER;
+        *cancel = cancel_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancel_ = cancel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return textOut(path_, path); }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+        path_ = path ? path : L"";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+        if (!handled) return E_POINTER;
+        *handled = handled_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override {
+        deferralTaken_ = true;
+        return E_NOTIMPL;
+    }
+    nlohmann::json outcome() const {
+        return {{"cancel", cancel_ != FALSE || operation_->cancelled_},
+                {"handled", handled_ != FALSE},
+                {"result_file_path_changed", path_ != DownloadOperation::kDownloadPath},
+                {"deferral", deferralTaken_}};
+    }
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2DownloadStartingEventArgs>(iid); }
+
+private:
+    ComPtr<DownloadOperation> operation_;
+    BOOL cancel_ = FALSE;
+    BOOL handled_ = FALSE;
+    std::wstring path_ = DownloadOperation::kDownloadPath;
+    bool deferralTaken_ = false;
 };
 
 class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
@@ -145,6 +226,8 @@ private:
 
 void step(size_t index);
 
+UINT64 navigationId(const nlohmann::json& event) { return event.value("navigation_id", UINT64{1}); }
+
 void next(size_t index) { later(kStepMs, [index] { step(index + 1); }); }
 
 // A gate opens when the test creates the file of its name in the folder STAND_IN_GATES.
@@ -202,21 +285,32 @@ void raise(const nlohmann::json& event, size_t index) {
     }
     if (kind == "navigation_starting") {
         if (present(e.navigationStarting, event)) {
-            ComPtr<NavigationStartingArgs> args(new NavigationStartingArgs(widen(withKey(event.value("uri", "")))));
+            ComPtr<NavigationStartingArgs> args(
+                new NavigationStartingArgs(widen(withKey(event.value("uri", ""))), navigationId(event)));
             HRESULT result = e.navigationStarting->Invoke(e.webview.get(), args.get());
             recordResult({{"id", id}, {"event", kind}, {"cancel", args->cancel_ != FALSE}, {"handler_result", result}});
         }
     } else if (kind == "content_loading") {
         if (present(e.contentLoading, event)) {
-            ComPtr<ContentLoadingArgs> args(new ContentLoadingArgs());
+            ComPtr<ContentLoadingArgs> args(new ContentLoadingArgs(navigationId(event)));
             e.contentLoading->Invoke(e.webview.get(), args.get());
         }
     } else if (kind == "navigation_completed") {
         if (present(e.navigationCompleted, event)) {
             ComPtr<NavigationCompletedArgs> args(new NavigationCompletedArgs(
-                event.value("success", true) ? TRUE : FALSE, event.value("web_error_status", 0)));
+                event.value("success", true) ? TRUE : FALSE, event.value("web_error_status", 0), navigationId(event)));
             HRESULT result = e.navigationCompleted->Invoke(e.webview.get(), args.get());
             recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
+        }
+    } else if (kind == "download_starting") {
+        if (present(e.downloadStarting, event)) {
+            ComPtr<DownloadStartingArgs> args(new DownloadStartingArgs(widen(event.value("uri", ""))));
+            HRESULT result = e.downloadStarting->Invoke(e.webview.get(), args.get());
+            nlohmann::json logged = args->outcome();
+            logged["id"] = id;
+            logged["event"] = kind;
+            logged["handler_result"] = result;
+            recordResult(logged);
         }
     } else if (kind == "new_window") {
         if (present(e.newWindowRequested, event)) {

@@ -2,6 +2,11 @@
 // skipped. Settings (any order, before or between events):
 //   {"mode": "base" | "extended"}     which engine interfaces are shown (default base)
 //   {"completion_delay_ms": N}         environment and controller creation complete N ms later
+//   {"environment_delay_ms": N}, {"controller_delay_ms": N}, {"script_delay_ms": N}
+//                                      that one stage completes N ms later (logged "environment
+//                                      completion delivered", "controller completion delivered",
+//                                      "script completion delivered scriptK"); a script's addition
+//                                      otherwise completes on the next turn
 //   {"fail": "<engine call>", "times": N}  that call answers kInjectedFailure (N times; always without
 //                                      "times"), e.g. "get_Request", "GetDeferral",
 //                                      "CreateWebResourceResponse", "put_IsZoomControlEnabled"
@@ -10,6 +15,17 @@
 //   {"event": "navigation_starting", "id": I, "uri": U}          logs the Cancel decision
 //   {"event": "content_loading"}
 //   {"event": "navigation_completed", "id": I, "success": B, "web_error_status": N}
+//                                      these three take "navigation_id": K (the engine's navigation
+//                                      id, 1 by default); a redirect repeats navigation starting with
+//                                      the same K. A navigation the engine turns into a download
+//                                      ends as navigation completed with success false and status 9
+//                                      (connection aborted; the real engine's HTTP status, on the
+//                                      completion's second interface, which is not shown here, is 0),
+//                                      followed by:
+//   {"event": "download_starting", "id": I, "uri": U}            DownloadStarting (only with
+//                                      ICoreWebView2_4, i.e. extended mode); logs whether the shell
+//                                      set Cancel, Handled or ResultFilePath, cancelled the download
+//                                      or took a deferral
 //   {"event": "resource", "id": I, "method": M, "uri": U, "headers": [[name, value], ...],
 //    "body": text | "body_bytes": N (a generated body of N bytes) | "body_error": true (reading fails),
 //    "await": false (raise the next event without waiting for this answer)}
@@ -63,7 +79,13 @@ Scenario readScenario() {
         }
         if (entry.contains("event")) scenario.events.push_back(entry);
         if (entry.contains("mode")) scenario.extended = entry["mode"] == "extended";
-        if (entry.contains("completion_delay_ms")) scenario.completionDelayMs = entry["completion_delay_ms"].get<UINT>();
+        if (entry.contains("completion_delay_ms"))
+            scenario.environmentDelayMs = scenario.controllerDelayMs = entry["completion_delay_ms"].get<UINT>();
+        if (entry.contains("environment_delay_ms"))
+            scenario.environmentDelayMs = entry["environment_delay_ms"].get<UINT>();
+        if (entry.contains("controller_delay_ms"))
+            scenario.controllerDelayMs = entry["controller_delay_ms"].get<UINT>();
+        if (entry.contains("script_delay_ms")) scenario.scriptDelayMs = entry["script_delay_ms"].get<UINT>();
         if (entry.contains("fail")) scenario.failing[entry["fail"].get<std::string>()] = entry.value("times", -1);
     }
     return scenario;

@@ -17,7 +17,9 @@ constexpr HRESULT kInjectedFailure = static_cast<HRESULT>(0x8007139FL);  // ERRO
 
 struct Scenario {
     bool extended = false;        // newer interfaces shown (Environment10, _13, _22, Controller2/4, Settings2..9)
-    UINT completionDelayMs = 0;   // environment and controller creation complete this much later
+    UINT environmentDelayMs = 0;  // environment creation completes this much later
+    UINT controllerDelayMs = 0;   // controller creation completes this much later
+    UINT scriptDelayMs = 0;       // each document-created script's addition completes this much later
     std::map<std::string, int> failing;  // calls left to fail; -1: every call
     std::vector<nlohmann::json> events;
 

@@ -85,7 +85,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
     const HRESULT result = outcome == STAND_IN_REPORT_FAILURE ? STAND_IN_ASYNC_FAILURE : S_OK;
     if (behaviour.deferCompletion) {
         handler->AddRef();
-        later(scenario().completionDelayMs, [handler, result] {
+        later(scenario().environmentDelayMs, [handler, result] {
             record("environment completion delivered");
             complete(handler, result);
             handler->Release();
