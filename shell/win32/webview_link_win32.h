@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace porthole::win32 {
 // Hands a task to the main thread's event loop (Backend::post).
 using PostToMainThread = std::function<void(std::function<void()>)>;
 
+// A custom-scheme request whose deferral the shell holds: completed once, with a response set.
+struct PendingSchemeRequest {
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    bool completed = false;
+};
+
 struct WebViewLink {
     std::string label;
     WebViewEventSink* sink = nullptr;
@@ -22,6 +31,8 @@ struct WebViewLink {
     std::vector<std::string> customSchemes;
     bool httpsLocalAddresses = false;
     ComPtr<ICoreWebView2Environment> environment;
+    // Every deferral taken and not yet completed; the web view completes them before it closes.
+    std::vector<std::shared_ptr<PendingSchemeRequest>> pendingRequests;
     bool alive = true;
 };
 
