@@ -141,8 +141,15 @@ std::optional<std::string> textMember(JSCValue* message, const char* name) {
     JSCValue* member = jsc_value_object_get_property(message, name);
     std::optional<std::string> text;
     if (member && jsc_value_is_string(member)) {
-        GCharPtr value{jsc_value_to_string(member)};
-        text = value.text ? value.text : "";
+        // As bytes with their length: a C string would end at the first NUL the page put in the text.
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(member)) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            text = std::string(data ? data : "", data ? size : 0);
+            g_bytes_unref(bytes);
+        } else {
+            text = "";
+        }
     }
     if (member) g_object_unref(member);
     return text;

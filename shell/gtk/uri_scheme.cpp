@@ -55,10 +55,11 @@ void finishWithError(WebKitURISchemeRequest* request, const char* message) {
     g_error_free(error);
 }
 
-// The body, read chunk by chunk and never past the limit kept in the core.
-BodyRead readBody(WebKitURISchemeRequest* request) {
+// The body, read chunk by chunk by the core's reader and never past its limit.
+std::optional<std::vector<std::uint8_t>> readBody(WebKitURISchemeRequest* request, bool declared,
+                                                  const Responder& answer) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return {};
+    if (!stream) return takeRequestBody({}, declared, answer);
     // A body the engine holds in memory can say its length without being read.
     std::optional<std::uint64_t> length;
     if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
@@ -70,7 +71,7 @@ BodyRead readBody(WebKitURISchemeRequest* request) {
                 length = static_cast<std::uint64_t>(end - start);
         }
     }
-    BodyRead body = readRequestBody([stream](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
+    auto body = takeRequestBody([stream](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
         GError* error = nullptr;
         gssize read = g_input_stream_read(stream, buffer, capacity, nullptr, &error);
         if (read < 0) {
@@ -79,7 +80,7 @@ BodyRead readBody(WebKitURISchemeRequest* request) {
             return fail(message);
         }
         return static_cast<std::size_t>(read);
-    }, kMaxRequestBodyBytes, length);
+    }, declared, answer, length);
     g_object_unref(stream);
     return body;
 }
@@ -124,27 +125,19 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
 
     GtkBackend* backend = route->backend;
-    Responder respond = [held = HeldRequest(request), backend](HttpResponse response) {
+    // A web view that is gone has taken its loads with it: a late answer finishes nothing.
+    Responder respond = [held = HeldRequest(request), backend, alive = route->alive](HttpResponse response) {
         // Answer on the loop's thread; when already there (the usual case), at once.
         if (g_main_context_is_owner(g_main_context_default())) {
-            finish(held.get(), response);
+            if (*alive) finish(held.get(), response);
             return;
         }
-        backend->post([held, response = std::move(response)] { finish(held.get(), response); });
+        backend->post([held, alive, response = std::move(response)] {
+            if (*alive) finish(held.get(), response);
+        });
     };
-    BodySource body = [request](const Responder& answer) -> std::optional<std::vector<std::uint8_t>> {
-        BodyRead read = readBody(request);
-        switch (read.outcome) {
-        case BodyRead::Outcome::TooLarge:
-            answer(payloadTooLargeResponse());
-            return std::nullopt;
-        case BodyRead::Outcome::Failed:
-            answer(bodyReadFailedResponse(read.error));
-            return std::nullopt;
-        case BodyRead::Outcome::Complete:
-            break;
-        }
-        return std::move(read.bytes);
+    BodySource body = [request, declared = declaresBody(http.headers)](const Responder& answer) {
+        return readBody(request, declared, answer);
     };
     route->webview->sink->schemeRequest(route->webview->label, route->scheme, std::move(http), body,
                                         std::move(respond));

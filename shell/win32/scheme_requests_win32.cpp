@@ -2,7 +2,10 @@
 
 #include <shlwapi.h>
 
-#include "core/app/request_limits.h"
+#include <algorithm>
+
+#include "core/app/request_body.h"
+#include "core/bridge/responses.h"
 #include "core/webview2/pseudo_host.h"
 #include "win32/wide_text.h"
 
@@ -29,17 +32,12 @@ std::string reasonPhrase(int status) {
     }
 }
 
-HttpResponse plainResponse(int status) {
-    const std::string reason = reasonPhrase(status);
-    HttpResponse response;
-    response.status = status;
-    response.headers.push_back({"Content-Type", "text/plain"});
-    response.body.assign(reason.begin(), reason.end());
-    return response;
-}
+// The answer to a request the shell cannot take, with the cross-origin headers of every answer.
+HttpResponse badRequest() { return bridge::ipcTextResponse(400, "Bad Request"); }
 
 // Sets `response` on the event; a response the engine cannot make is replaced by 400 "Bad Request".
-void putResponse(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
+// False when not even that could be set: the request must then not be released to the network.
+bool putResponse(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
                  const HttpResponse& response) {
     auto make = [&](const HttpResponse& answer, ComPtr<ICoreWebView2WebResourceResponse>& made) {
         ComPtr<IStream> body(SHCreateMemStream(answer.body.empty() ? nullptr : answer.body.data(),
@@ -55,32 +53,13 @@ void putResponse(ICoreWebView2Environment* environment, ICoreWebView2WebResource
         return environment->CreateWebResourceResponse(body.get(), answer.status, reason.c_str(), headerText.c_str(),
                                                       made.put());
     };
+    if (!environment) return false;
     ComPtr<ICoreWebView2WebResourceResponse> made;
     if (FAILED(make(response, made)) || !made) {
-        if (response.status == 400 || FAILED(make(plainResponse(400), made)) || !made) return;
+        made.reset();
+        if (response.status == 400 || FAILED(make(badRequest(), made)) || !made) return false;
     }
-    args->put_Response(made.get());
-}
-
-enum class BodyRead { Complete, TooLarge, Failed };
-
-// Reads the body up to the request-size limit; a longer body is not held.
-BodyRead readBody(IStream* stream, std::vector<std::uint8_t>& bytes) {
-    if (!stream) return BodyRead::Complete;
-    std::uint8_t buffer[16384];
-    for (;;) {
-        ULONG read = 0;
-        HRESULT result = stream->Read(buffer, sizeof buffer, &read);
-        if (FAILED(result)) return BodyRead::Failed;
-        if (read > sizeof buffer) return BodyRead::Failed;
-        if (bytes.size() + read > kMaxRequestBodyBytes) {
-            bytes.clear();
-            bytes.shrink_to_fit();
-            return BodyRead::TooLarge;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + read);
-        if (result == S_FALSE || read == 0) return BodyRead::Complete;
-    }
+    return SUCCEEDED(args->put_Response(made.get()));
 }
 
 // The request's head as the core takes it (its body is read only once the core admits it), or
@@ -88,16 +67,22 @@ BodyRead readBody(IStream* stream, std::vector<std::uint8_t>& bytes) {
 struct ReadRequest {
     std::string scheme;
     HttpRequest request;
-    int refusal = 0;
+    bool refused = false;
     ComPtr<IStream> content;
 };
+
+ReadRequest refusedRequest() {
+    ReadRequest read;
+    read.refused = true;
+    return read;
+}
 
 ReadRequest readRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const WebViewLink& link) {
     ReadRequest read;
     ComPtr<ICoreWebView2WebResourceRequest> request;
-    if (FAILED(args->get_Request(request.put())) || !request) return {{}, {}, 400};
+    if (FAILED(args->get_Request(request.put())) || !request) return refusedRequest();
     LPWSTR uri = nullptr;
-    if (FAILED(request->get_Uri(&uri))) return {{}, {}, 400};
+    if (FAILED(request->get_Uri(&uri))) return refusedRequest();
     const std::string pseudoHostUrl = takeCoTaskString(uri);
     for (const std::string& candidate : link.customSchemes) {
         read.request.url = webview2::canonicalSchemeAddress(pseudoHostUrl, candidate);
@@ -106,17 +91,17 @@ ReadRequest readRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const 
             break;
         }
     }
-    if (read.scheme.empty()) return {{}, {}, 400};
+    if (read.scheme.empty()) return refusedRequest();
 
     LPWSTR method = nullptr;
-    if (FAILED(request->get_Method(&method))) return {{}, {}, 400};
+    if (FAILED(request->get_Method(&method))) return refusedRequest();
     read.request.method = takeCoTaskString(method);
 
     ComPtr<ICoreWebView2HttpRequestHeaders> headers;
     ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
     if (FAILED(request->get_Headers(headers.put())) || !headers || FAILED(headers->GetIterator(iterator.put())) ||
         !iterator)
-        return {{}, {}, 400};
+        return refusedRequest();
     BOOL hasCurrent = FALSE;
     while (SUCCEEDED(iterator->get_HasCurrentHeader(&hasCurrent)) && hasCurrent) {
         LPWSTR name = nullptr;
@@ -124,67 +109,76 @@ ReadRequest readRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const 
         if (FAILED(iterator->GetCurrentHeader(&name, &value))) {
             CoTaskMemFree(name);
             CoTaskMemFree(value);
-            return {{}, {}, 400};
+            return refusedRequest();
         }
         read.request.headers.push_back({takeCoTaskString(name), takeCoTaskString(value)});
         BOOL hasNext = FALSE;
-        if (FAILED(iterator->MoveNext(&hasNext))) return {{}, {}, 400};
+        if (FAILED(iterator->MoveNext(&hasNext))) return refusedRequest();
         if (!hasNext) break;
     }
 
-    if (FAILED(request->get_Content(read.content.put()))) return {{}, {}, 400};
+    if (FAILED(request->get_Content(read.content.put()))) return refusedRequest();
     return read;
 }
 
-// One deferred request; shared by the responder, which may run later or on another thread.
-struct PendingResponse {
-    ComPtr<ICoreWebView2Environment> environment;
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-    ComPtr<ICoreWebView2Deferral> deferral;
-    DWORD mainThread = 0;
-    bool answered = false;
+// Sets the response and completes the deferral. Without a response the deferral is left open: a
+// completed request without one would go on to the network.
+bool settle(PendingSchemeRequest& pending, const HttpResponse& response) {
+    if (pending.completed) return true;
+    if (!putResponse(pending.environment.get(), pending.args.get(), response)) return false;
+    pending.completed = true;
+    pending.deferral->Complete();  // a failure leaves nothing the shell could still do
+    return true;
+}
 
-    void answer(const HttpResponse& response) {
-        if (answered) return;
-        answered = true;
-        putResponse(environment.get(), args.get(), response);
-        deferral->Complete();
-    }
-};
+void answerPending(WebViewLink& link, const std::shared_ptr<PendingSchemeRequest>& pending,
+                   const HttpResponse& response) {
+    if (!link.alive || pending->completed) return;  // the web view was closed: its requests are done
+    if (!settle(*pending, response)) return;
+    auto& list = link.pendingRequests;
+    list.erase(std::remove(list.begin(), list.end(), pending), list.end());
+}
 
 void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const std::shared_ptr<WebViewLink>& link) {
     ReadRequest read = readRequest(args, *link);
-    if (read.refusal) {
-        putResponse(link->environment.get(), args, plainResponse(read.refusal));
+    if (read.refused) {
+        putResponse(link->environment.get(), args, badRequest());
         return;
     }
-    auto pending = std::make_shared<PendingResponse>();
+    auto pending = std::make_shared<PendingSchemeRequest>();
     pending->environment = link->environment;
     pending->args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
-    pending->mainThread = GetCurrentThreadId();
     if (FAILED(args->GetDeferral(pending->deferral.put())) || !pending->deferral) {
         // Without a deferral the answer must be set before returning, and the core may answer later.
-        putResponse(link->environment.get(), args, plainResponse(400));
+        putResponse(link->environment.get(), args, badRequest());
         return;
     }
-    Responder respond = [pending, post = link->post](HttpResponse response) {
-        if (GetCurrentThreadId() == pending->mainThread) {
-            pending->answer(response);
+    // Held until answered or until the web view closes, whether the core answers, answers late or
+    // never: the engine must not find a deferral released without its completion.
+    link->pendingRequests.push_back(pending);
+    const DWORD mainThread = GetCurrentThreadId();
+    Responder respond = [pending, link, mainThread](HttpResponse response) {
+        if (GetCurrentThreadId() == mainThread) {
+            answerPending(*link, pending, response);
             return;
         }
-        post([pending, response = std::move(response)] { pending->answer(response); });
+        link->post([pending, link, response = std::move(response)] { answerPending(*link, pending, response); });
     };
     // A call the core refuses whatever its body (no permission, unknown command, wrong key) is
     // decided before a byte of the body is read.
     ComPtr<IStream> content = std::move(read.content);
-    BodySource body = [&content](const Responder& answer) -> std::optional<std::vector<std::uint8_t>> {
-        std::vector<std::uint8_t> bytes;
-        switch (readBody(content.get(), bytes)) {
-        case BodyRead::Complete: return bytes;
-        case BodyRead::TooLarge: answer(plainResponse(413)); return std::nullopt;
-        case BodyRead::Failed: answer(plainResponse(400)); return std::nullopt;
-        }
-        return std::nullopt;
+    const bool declared = declaresBody(read.request.headers);
+    BodySource body = [&content, declared](const Responder& answer) {
+        if (!content) return takeRequestBody({}, declared, answer);
+        return takeRequestBody(
+            [&content](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
+                const ULONG wanted = static_cast<ULONG>(std::min<std::size_t>(capacity, 1u << 30));
+                ULONG read = 0;
+                const HRESULT result = content->Read(buffer, wanted, &read);
+                if (FAILED(result)) return fail("the engine's body stream failed: " + hresultText(result));
+                return static_cast<std::size_t>(read);
+            },
+            declared, answer);
     };
     link->sink->schemeRequest(link->label, read.scheme, std::move(read.request), body, std::move(respond));
 }
@@ -211,13 +205,19 @@ Result<void> addCustomSchemes(ICoreWebView2* webview, const std::shared_ptr<WebV
             [link](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                 if (!args) return E_POINTER;
                 if (!link->alive) {
-                    putResponse(link->environment.get(), args, plainResponse(400));
+                    putResponse(link->environment.get(), args, badRequest());
                     return S_OK;
                 }
                 answerSchemeRequest(args, link);
                 return S_OK;
             }));
     return checked(webview->add_WebResourceRequested(handler.get(), &token), "add_WebResourceRequested");
+}
+
+void answerPendingRequests(WebViewLink& link) {
+    std::vector<std::shared_ptr<PendingSchemeRequest>> pending = std::move(link.pendingRequests);
+    link.pendingRequests.clear();
+    for (const auto& request : pending) settle(*request, badRequest());
 }
 
 }  // namespace porthole::win32

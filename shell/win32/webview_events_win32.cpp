@@ -1,6 +1,9 @@
 #include "win32/webview_events_win32.h"
 
+#include <optional>
+
 #include "core/webview2/web_error_status.h"
+#include "core/webview2/web_message.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {
@@ -145,13 +148,24 @@ Result<void> addMessageHandler(ICoreWebView2* webview, const std::shared_ptr<Web
                 LPWSTR source = nullptr;
                 args->get_Source(&source);
                 std::string sourceUrl = takeCoTaskString(source);
-                LPWSTR message = nullptr;
-                // Not a string: dropped without an answer.
-                if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) {
-                    CoTaskMemFree(message);
-                    return S_OK;
+                // The JSON form carries a string message whole; the plain string ends at a NUL.
+                LPWSTR json = nullptr;
+                std::optional<std::string> text;
+                if (SUCCEEDED(args->get_WebMessageAsJson(&json)) && json) {
+                    text = webview2::webMessageText(takeCoTaskString(json));
+                } else {
+                    CoTaskMemFree(json);
                 }
-                link->sink->messageReceived(link->label, sourceUrl, takeCoTaskString(message));
+                if (!text) {
+                    LPWSTR message = nullptr;
+                    // Not a string: dropped without an answer.
+                    if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) {
+                        CoTaskMemFree(message);
+                        return S_OK;
+                    }
+                    text = takeCoTaskString(message);
+                }
+                link->sink->messageReceived(link->label, sourceUrl, *text);
                 return S_OK;
             }));
     return checked(webview->add_WebMessageReceived(handler.get(), &token), "add_WebMessageReceived");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace porthole::win32 {
 
 // Hands a task to the main thread's event loop (Backend::post).
 using PostToMainThread = std::function<void(std::function<void()>)>;
+
+// A custom-scheme request whose deferral the shell holds: completed once, with a response set.
+struct PendingSchemeRequest {
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    bool completed = false;
+};
 
 struct WebViewLink {
     std::string label;
@@ -28,6 +37,8 @@ struct WebViewLink {
     // (a redirect reports the same id again): a navigation's end is told with its own address, not
     // with the one the view still shows.
     std::map<std::uint64_t, std::string> navigations;
+    // Every deferral taken and not yet completed; the web view completes them before it closes.
+    std::vector<std::shared_ptr<PendingSchemeRequest>> pendingRequests;
     bool alive = true;
 };
 

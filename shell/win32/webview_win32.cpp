@@ -41,6 +41,8 @@ WebView::WebView(const std::shared_ptr<NativeWindow>& window, const WebViewSetup
 }
 
 WebView::~WebView() {
+    // Before the engine closes: completing a deferral after the view's close fails inside the engine.
+    answerPendingRequests(*link_);
     link_->alive = false;
     for (HWND child : dropWindows_) RevokeDragDrop(child);
     if (hooked_ && IsWindow(mainHandle_))

@@ -164,6 +164,9 @@ def run_program(args, home, artefacts):
             check("the starter form's greet call is refused", local.get("greetRefusal") == "Command greet not found",
                   local.get("greetRefusal"))
             check("submitting the starter form leaves greet-msg empty", local["greetMsg"] == "", local["greetMsg"])
+            nul = local.get("nulMessage") or {}
+            check("a post-message going on after a NUL is refused as bad JSON, not run as the text before it",
+                  "NUL" in nul.get("refused", ""), nul)
 
         # The page after the local one is drawn: its picture has more than one colour.
         screenshot = artefacts / "screenshot.png"

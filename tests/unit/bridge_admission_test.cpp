@@ -2,6 +2,8 @@
 // whose JSON is too deep or too large.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bridge_harness.h"
 #include "core/app/request_limits.h"
 
@@ -96,6 +98,76 @@ TEST_F(BridgeAdmission, AWrongKeyIsDroppedUnreadAndUnanswered) {
     EXPECT_FALSE(admission.read);
     EXPECT_FALSE(admission.answer);
     EXPECT_NE(errors.find("wrong invoke key"), std::string::npos) << errors;
+}
+
+// A dropped call is never answered while its page could read the answer, but the engine gets its
+// request back once the document is gone: held open for ever, the engine would keep it, and a
+// released one would go on to the network.
+TEST_F(BridgeAdmission, AWrongKeyIsAnsweredOnlyOnceItsDocumentIsGone) {
+    struct Case {
+        const char* what;
+        std::function<void(BridgeHarness&)> end;
+    };
+    const std::vector<Case> cases{
+        {"the next document", [](BridgeHarness& h) {
+             h.backend.webviewSink("main").pageLoad("main", "porthole://localhost/other.html", false);
+         }},
+        {"the page closes its web view", [](BridgeHarness& h) { h.shell->pageCloseRequested("main"); }},
+    };
+    for (const Case& c : cases) {
+        BridgeHarness h;
+        h.start();
+        ::testing::internal::CaptureStderr();
+        auto first = h.admit(BridgeHarness::invokeRequest("plugin:app|version", kLocalOrigin, "", "wrong"));
+        auto second = h.admit(BridgeHarness::invokeRequest("plugin:app|version", kRemoteOrigin, "", "wrong"));
+        ::testing::internal::GetCapturedStderr();
+        h.backend.webviewSink("main").pageLoad("main", "porthole://localhost/", true);
+        h.backend.drain();
+        EXPECT_FALSE(first.answer) << c.what << ": answered while the document that sent it still shows";
+        EXPECT_FALSE(second.answer) << c.what;
+
+        c.end(h);
+        h.backend.drain();
+        for (const auto* admission : {&first, &second}) {
+            ASSERT_TRUE(admission->answer) << c.what << ": the dropped request was never given back";
+            EXPECT_EQ(admission->answer->status, 400) << c.what;
+            EXPECT_EQ(admission->answer->header("Access-Control-Allow-Origin"), "*") << c.what;
+            EXPECT_FALSE(admission->read) << c.what;
+        }
+    }
+}
+
+TEST_F(BridgeAdmission, ADroppedCallIsGivenBackOnceWithTheDocumentsThatFollow) {
+    ::testing::internal::CaptureStderr();
+    int answers = 0;
+    BodySource body = [](const Responder&) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; };
+    harness.shell->schemeRequest("main", std::string(names::kIpcScheme),
+                                 BridgeHarness::invokeRequest("plugin:app|version", kLocalOrigin, "", "wrong"), body,
+                                 [&answers](HttpResponse) { ++answers; });
+    ::testing::internal::GetCapturedStderr();
+    for (int document = 0; document < 3; ++document)
+        harness.backend.webviewSink("main").pageLoad("main", "porthole://localhost/", false);
+    harness.backend.drain();
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(BridgeAdmission, JsonWithBytesAfterANulIsBadJsonOnBothTransports) {
+    for (const std::string& tail : {std::string("\0", 1), std::string("\0garbage", 8)}) {
+        // The value before the NUL alone would be a good call.
+        auto answer = harness.invoke("plugin:app|version", kLocalOrigin, "{}" + tail);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 500) << "accepted as the text before its NUL: " << answer->bodyText();
+        EXPECT_NE(answer->bodyText().find("NUL"), std::string::npos) << answer->bodyText();
+
+        json message{{"cmd", "plugin:app|version"}, {"callback", 31}, {"error", 32}, {"payload", json::object()},
+                     {std::string(names::kInvokeKeyMember), std::string(kTestInvokeKey)}};
+        const std::size_t before = harness.evaluated().size();
+        harness.shell->messageReceived("main", "porthole://localhost/index.html", message.dump() + tail);
+        harness.backend.drain();
+        ASSERT_EQ(harness.evaluated().size(), before + 1);
+        EXPECT_EQ(harness.evaluated().back().rfind("console.error(", 0), 0u) << harness.evaluated().back();
+        EXPECT_NE(harness.evaluated().back().find("NUL"), std::string::npos) << harness.evaluated().back();
+    }
 }
 
 TEST_F(BridgeAdmission, DeepOrHugeJsonIsAnErrorAnswerAndTheShellGoesOn) {

@@ -115,6 +115,73 @@ TEST(RequestBody, TooLargeAndFailedAnswers) {
     EXPECT_EQ(failed.bodyText(), "failed to read the request body: connection reset");
 }
 
+// What a backend's body source gives the core: the bytes, or the answer it made instead.
+struct Taken {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<HttpResponse> answer;
+};
+
+Taken take(const BodyChunkReader& read, bool declared) {
+    Taken taken;
+    taken.bytes = takeRequestBody(read, declared, [&taken](HttpResponse response) { taken.answer = std::move(response); });
+    return taken;
+}
+
+TEST(RequestBody, WhatTheBackendsHandToTheCore) {
+    struct Case {
+        const char* what;
+        std::optional<FakeStream> stream;  // nothing: the engine gave no stream
+        bool declared;
+        int status;  // 0: the body is passed on, with `size` bytes
+        std::size_t size;
+    };
+    const std::vector<Case> cases{
+        {"no stream, no body declared: an empty body", std::nullopt, false, 0, 0},
+        {"no stream for a declared body: refused, never run empty", std::nullopt, true, 400, 0},
+        {"a stream is read whatever the headers say", FakeStream{300}, false, 0, 300},
+        {"a declared body that arrives", FakeStream{300}, true, 0, 300},
+        {"a stream that fails", FakeStream{1000, 100, 200}, true, 500, 0},
+        {"a body over the limit", FakeStream{kMaxRequestBodyBytes + 1, 1 << 20}, true, 413, 0},
+    };
+    for (Case c : cases) {
+        Taken taken = take(c.stream ? c.stream->reader() : BodyChunkReader{}, c.declared);
+        if (c.status == 0) {
+            ASSERT_TRUE(taken.bytes) << c.what;
+            EXPECT_EQ(taken.bytes->size(), c.size) << c.what;
+            EXPECT_FALSE(taken.answer) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(taken.bytes) << c.what;
+        ASSERT_TRUE(taken.answer) << c.what;
+        EXPECT_EQ(taken.answer->status, c.status) << c.what;
+        // The page reads these answers only when they carry the cross-origin headers of every answer.
+        EXPECT_EQ(taken.answer->header("Access-Control-Allow-Origin"), "*") << c.what;
+        EXPECT_TRUE(taken.answer->header("Access-Control-Expose-Headers")) << c.what;
+    }
+}
+
+TEST(RequestBody, WhichHeadersDeclareABody) {
+    struct Case {
+        std::vector<HttpHeader> headers;
+        bool declared;
+    };
+    const std::vector<Case> cases{
+        {{}, false},
+        {{{"Content-Type", "multipart/form-data; boundary=x"}}, false},
+        {{{"Content-Length", "0"}}, false},
+        {{{"content-length", " 0 "}}, false},
+        {{{"Content-Length", "12"}}, true},
+        {{{"CONTENT-LENGTH", "5"}}, true},
+        {{{"Content-Length", ""}}, true},
+        {{{"Transfer-Encoding", "chunked"}}, true},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& header : c.headers) shown += header.name + ": " + header.value + "; ";
+        EXPECT_EQ(declaresBody(c.headers), c.declared) << shown;
+    }
+}
+
 std::string nested(std::size_t depth, std::string_view inner = "1") {
     std::string text;
     for (std::size_t i = 0; i < depth; ++i) text += (i % 2 ? "{\"k\":" : "[");
@@ -140,6 +207,13 @@ TEST(PageJson, NestingBound) {
         {"an escaped backslash closes the string", "[\"\\\\\"," + nested(300) + "]", tooDeep},
         {"siblings do not add up", "[" + nested(200) + "," + nested(200) + "]", std::nullopt},
         {"bad JSON keeps the parser's message", "[1,", std::string("syntax error")},
+        // The parser would stop at a NUL and take what came before it.
+        {"a number, then NUL and more", std::string("123\0abc", 7), std::string("NUL")},
+        {"an object, then NUL and more", std::string("{\"a\":1}\0{\"b\":2}", 15), std::string("NUL")},
+        {"a trailing NUL", std::string("[1]\0", 4), std::string("NUL")},
+        {"a NUL alone", std::string("\0", 1), std::string("NUL")},
+        {"a raw NUL inside a string", std::string("\"a\0b\"", 5), std::string("NUL")},
+        {"an escaped NUL is a character like any other", "\"a\\u0000b\"", std::nullopt},
     };
     for (const Case& c : cases) {
         auto parsed = bridge::parsePageJson(c.text);

@@ -543,6 +543,7 @@ def check_answers(checks, refused, ico_file_size):
     ok("png-after-document", "error", "resource id %s not found" % png_rid)
     unanswered = [r for r in checks.by_id.values() for r in r if r.get("unanswered")]
     checks.check(not unanswered, "requests left without an answer: %r" % unanswered)
+    checks.no_engine_faults()
 
 
 def main():

@@ -7,7 +7,9 @@ program registered, and every answer the program gives is compared:
   found, post-messages answered through evaluated script, a wrong key never answered) and from the
   local origin (the bundle, granted calls with their values, an event reaching the page);
 - the pseudo-host rewrite, unreadable and oversized requests, engine calls that fail while a request
-  is answered: every request that matches the filters gets the program's answer;
+  is answered: every request that matches the filters gets the program's answer, with a response set
+  and before the web view closes (the stand-in logs what the real engine would fail on);
+- dropped requests held until their document is gone, JSON cut at a NUL on both transports;
 - navigation, new-window, fullscreen, focus and page-close events;
 - closing the window while the engine is still being created (exit 0, no failure report);
 - a failing configuration step (exit 101 naming the step).
@@ -62,19 +64,20 @@ class Scenario:
         self.lines.append(line)
         return line.get("id")
 
-    def invoke(self, command, origin, body="{}", key="{{key}}", callback=1, error=2, **extra):
+    def invoke(self, command, origin, body="{}", key="{{key}}", callback=1, error=2, more_headers=(), **extra):
         n = self.names
         headers = [["Content-Type", "application/json"], [n["kCallbackHeader"], str(callback)],
                    [n["kErrorHeader"], str(error)], [n["kInvokeKeyHeader"], key], ["Origin", origin]]
+        headers += [list(header) for header in more_headers]
         uri = "http://%s.localhost/%s" % (n["kIpcScheme"], urllib.parse.quote(command, safe="-_.!~*'()"))
         if body is not None:
             extra["body"] = body
         return self.event("resource", id=self.ident(command), method="POST", uri=uri, headers=headers, **extra)
 
-    def post_message(self, source, command, callback, error, key="{{key}}"):
+    def post_message(self, source, command, callback, error, key="{{key}}", tail=""):
         text = json.dumps({"cmd": command, "callback": callback, "error": error, "payload": {}, "options": {},
                            self.names["kInvokeKeyMember"]: key})
-        return self.event("message", id=self.ident("message"), source=source, string=text)
+        return self.event("message", id=self.ident("message"), source=source, string=text + tail)
 
     def get(self, uri, origin=None):
         headers = [["Origin", origin]] if origin else []
@@ -139,6 +142,36 @@ class Checks:
     def scripts(self):
         return [line[len("ExecuteScript "):] for line in self.log if line.startswith("ExecuteScript ")]
 
+    def line_of(self, predicate, what):
+        """The index of the first log line that `predicate` accepts (a failure noted when none)."""
+        for index, line in enumerate(self.log):
+            if predicate(line):
+                return index
+        self.failures.append("no log line for " + what)
+        return None
+
+    def answer_line(self, ident):
+        prefix = "result "
+        return self.line_of(lambda line: line.startswith(prefix) and json.loads(line[len(prefix):]).get("id") == ident
+                            and "status" in json.loads(line[len(prefix):]), "the answer to " + ident)
+
+    def event_line(self, ident):
+        prefix = "result "
+        return self.line_of(lambda line: line.startswith(prefix) and json.loads(line[len(prefix):]).get("id") == ident
+                            and "event" in json.loads(line[len(prefix):]), "the event " + ident)
+
+    def cors_readable(self, ident, answer):
+        headers = self.headers(answer)
+        self.check(headers.get("access-control-allow-origin") == "*" and
+                   headers.get("access-control-expose-headers") == NAMES["kResponseHeader"],
+                   "%s: the page cannot read this answer without the cross-origin headers: %r" % (ident, headers))
+
+    def no_engine_faults(self):
+        """Nothing the real engine would fail on or send to the network: no deferral completed without a
+        response or after the close, none released uncompleted, no preflight refused."""
+        faults = [line for line in self.log if line.startswith("failure ")]
+        self.check(not faults, "the engine was left with:\n    " + "\n    ".join(faults))
+
 
 NAMES = {}
 
@@ -178,6 +211,8 @@ def main_scenario(commands, mode):
     at_limit = s.event("resource", id="at-limit", method="POST", uri=LOCAL + "/index.html", headers=[],
                        body_bytes=LIMIT)
     unreadable = s.invoke("plugin:app|version", LOCAL, body=None, body_error=True)
+    # The engine leaves the content null for some bodies it was given (binary, multipart).
+    missing_body = s.invoke("plugin:app|version", LOCAL, body=None, more_headers=[["Content-Length", "12"]])
     s.event("fail", call="get_Request", times=1)
     no_request = s.get(LOCAL + "/")
     s.event("fail", call="GetDeferral", times=1)
@@ -225,8 +260,17 @@ def main_scenario(commands, mode):
         scripts = c.scripts()
         refusal = '.runCallback(1002, "Command plugin:app|version not allowed by ACL")'
         c.check(any(refusal in text for text in scripts), "no refusal evaluated for the remote post-message")
-        wrong = c.answer(wrong_key)
-        c.check(wrong is not None and wrong.get("unanswered") is True, "a wrong key was answered: %r" % wrong)
+        # A wrong key is answered only once its document is gone: here, when the page closes its web view,
+        # before the engine's controller closes.
+        wrong = c.expect_status(wrong_key, 400, "Bad Request")
+        if wrong:
+            at, closed, close = c.answer_line(wrong_key), c.event_line("page-close"), c.line_of(
+                lambda line: line == "Close", "the controller's Close")
+            c.check(None not in (at, closed, close) and closed < at < close,
+                    "a wrong key was answered before its document was gone, or after the close (lines %r, %r, %r)"
+                    % (at, closed, close))
+        c.check(any(r.get("id") == greet + "#preflight" and r.get("status") == 200 for r in results(c.log)),
+                "the remote page's call went without its CORS preflight")
         for ident in ("1101", "1102", "1201", "1202", "1301", "1302"):
             c.check(not any("runCallback(%s," % ident in text for text in scripts),
                     "callback %s answered though it must not be" % ident)
@@ -258,6 +302,7 @@ def main_scenario(commands, mode):
 
         too_big = c.expect_status(big, 413, "Payload Too Large")
         if too_big:
+            c.cors_readable(big, too_big)
             c.check(too_big.get("body_read", 0) <= LIMIT + READ_CHUNK,
                     "the oversized body was read on: %d bytes" % too_big.get("body_read", 0))
         # A remote call is refused by the permission table before a byte of its body is read.
@@ -269,8 +314,18 @@ def main_scenario(commands, mode):
         limit = c.expect_status(at_limit, 200, "OK")
         if limit:
             c.check(limit.get("body_read") == LIMIT, "a body at the limit was not read whole: %r" % limit)
-        for ident in (unreadable, no_request, no_deferral, no_response):
-            c.expect_status(ident, 400, "Bad Request")
+        # A body the engine fails to deliver is the shell's failure, as on Linux.
+        failed_read = c.expect_status(unreadable, 500, "Internal Server Error")
+        if failed_read:
+            c.cors_readable(unreadable, failed_read)
+        missing = c.expect_status(missing_body, 400, "Bad Request")
+        if missing:
+            c.cors_readable(missing_body, missing)
+            c.check(c.body(missing) != b"", "%s: no reason given" % missing_body)
+        for ident in (no_request, no_deferral, no_response):
+            answer = c.expect_status(ident, 400, "Bad Request")
+            if answer:
+                c.cors_readable(ident, answer)
         for failed in ("failed get_Request", "failed GetDeferral", "failed CreateWebResourceResponse"):
             c.check(failed in c.log, "the stand-in did not fail %s" % failed.split()[1])
 
@@ -289,8 +344,9 @@ def main_scenario(commands, mode):
                 "the web view was destroyed inside the engine's close callback")
         skipped = c.by_id.get(after_close, [{}])[0]
         c.check(skipped.get("skipped") == "the web view was closed", "a request reached a closed web view: %r" % skipped)
-        unanswered = [r for r in results(c.log) if r.get("unanswered") and r.get("id") != wrong_key]
+        unanswered = [r for r in results(c.log) if r.get("unanswered")]
         c.check(not unanswered, "requests left without an answer: %r" % unanswered)
+        c.no_engine_faults()
         none_set = [r for r in results(c.log) if "response" in r and r["response"] is None]
         c.check(not none_set, "requests answered without a response (left to the network): %r" % none_set)
 
@@ -323,6 +379,72 @@ CREATION_STAGES = (
      "script completion delivered"),
 )
 STAGE_DELAY_MS = 15000
+
+
+def document_scenario(mode):
+    """Requests held by the shell: dropped ones until their document is gone, one no response can be made
+    for until the web view closes; JSON cut at a NUL on both transports."""
+    s = Scenario(NAMES, mode)
+    s.event("navigation_starting", id="nav", uri=REMOTE + "/")
+    s.event("content_loading", id="first-document")
+    s.event("navigation_completed", id="nav-done", success=True, web_error_status=0)
+    dropped = s.invoke("plugin:app|version", REMOTE, key="not-the-key", **{"await": False})
+    # The key check and the answers that follow take their turns; the document still shows.
+    version = s.invoke("plugin:app|version", LOCAL)
+    s.event("navigation_starting", id="next", uri=REMOTE + "/jogo")
+    s.event("content_loading", id="next-document")
+    s.event("navigation_completed", id="next-done", success=True, web_error_status=0)
+    dropped_again = s.invoke("plugin:app|version", REMOTE, key="not-the-key", **{"await": False})
+    s.event("fail", call="CreateWebResourceResponse", times=2)
+    unanswerable = s.event("resource", id="unanswerable", method="GET", uri=LOCAL + "/", headers=[],
+                           **{"await": False})
+    cut_call = s.invoke("plugin:app|version", LOCAL, body="{}\u0000" + "garbage")
+    cut_message = s.post_message(LOCAL + "/", "plugin:app|version", 4101, 4102, tail="\u0000garbage")
+    s.event("pause", ms=50)
+    s.event("window_close", id="page-close")
+    s.event("pause", ms=50)
+
+    def check(c):
+        c.bridge_answer(version, "ok", "1.0.0")
+        first = c.expect_status(dropped, 400, "Bad Request")
+        if first:
+            # Answered once the next document replaces it: after that navigation began, as its content loads.
+            at, start, loaded = c.answer_line(dropped), c.event_line("next"), c.event_line("next-document")
+            c.check(None not in (at, start, loaded) and start < at < loaded,
+                    "the dropped request was not answered as its document went (lines %r, %r, %r)"
+                    % (at, start, loaded))
+        close = c.line_of(lambda line: line == "Close", "the controller's Close")
+        closed = c.event_line("page-close")
+        for ident in (dropped_again, unanswerable):
+            answer = c.expect_status(ident, 400, "Bad Request")
+            if answer:
+                at = c.answer_line(ident)
+                c.check(None not in (at, closed, close) and closed < at < close,
+                        "%s: not answered as the web view closed, before the engine's Close (lines %r, %r, %r)"
+                        % (ident, at, closed, close))
+        c.check("failed CreateWebResourceResponse" in c.log, "the stand-in did not fail CreateWebResourceResponse")
+        cut = c.expect_status(cut_call, 500, "Internal Server Error")
+        if cut:
+            c.check(b"NUL" in c.body(cut), "%s: %r" % (cut_call, c.body(cut)))
+        scripts = c.scripts()
+        c.check(not any("runCallback(4101," in text or "runCallback(4102," in text for text in scripts),
+                "the post-message cut at its NUL was run")
+        c.check(any(text.startswith("console.error(") and "NUL" in text for text in scripts),
+                "the post-message with a NUL was not refused as bad JSON: %r" % scripts[-3:])
+        c.check(not [r for r in results(c.log) if r.get("unanswered")], "requests left without an answer")
+        c.no_engine_faults()
+
+    return s, check
+
+
+def run_document_scenario(prefix, args):
+    scenario, check = document_scenario(args.mode)
+    log = prefix.play(args.program, scenario.lines, args.probe, args.main_class)
+    checks = Checks(log)
+    check(checks)
+    if checks.failures:
+        raise Failure("%d wrong answers:\n  %s" % (len(checks.failures), "\n  ".join(checks.failures)))
+    print("ok: %s mode, held requests answered when their document or web view is gone" % args.mode)
 
 
 def run_closed_during_creation(prefix, args):
@@ -379,6 +501,7 @@ def run_all(args):
         raise Failure("the catalogue holds %d commands, expected 160" % len(commands))
     with WinePrefix(args.wine_run, args.engine, "meludora-windows-paths-") as prefix:
         run_main(prefix, args, commands)
+        run_document_scenario(prefix, args)
         run_closed_during_creation(prefix, args)
         run_failing_step(prefix, args, "put_IsZoomControlEnabled", "IsZoomControlEnabled")
         if args.mode == "extended":

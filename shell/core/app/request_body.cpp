@@ -43,10 +43,57 @@ BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit, std::op
     }
 }
 
+bool declaresBody(const std::vector<HttpHeader>& headers) {
+    auto named = [](const HttpHeader& header, std::string_view name) {
+        if (header.name.size() != name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            char c = header.name[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != name[i]) return false;
+        }
+        return true;
+    };
+    for (const HttpHeader& header : headers) {
+        if (named(header, "transfer-encoding")) return true;
+        if (named(header, "content-length")) {
+            const auto first = header.value.find_first_not_of(" \t");
+            const auto last = header.value.find_last_not_of(" \t");
+            if (first == std::string::npos || header.value.substr(first, last - first + 1) != "0") return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::vector<std::uint8_t>> takeRequestBody(const BodyChunkReader& read, bool declared,
+                                                         const Responder& respond,
+                                                         std::optional<std::uint64_t> knownLength) {
+    if (!read) {
+        if (!declared) return std::vector<std::uint8_t>{};
+        respond(bodyMissingResponse());
+        return std::nullopt;
+    }
+    BodyRead body = readRequestBody(read, kMaxRequestBodyBytes, knownLength);
+    switch (body.outcome) {
+    case BodyRead::Outcome::TooLarge:
+        respond(payloadTooLargeResponse());
+        return std::nullopt;
+    case BodyRead::Outcome::Failed:
+        respond(bodyReadFailedResponse(body.error));
+        return std::nullopt;
+    case BodyRead::Outcome::Complete:
+        break;
+    }
+    return std::move(body.bytes);
+}
+
 HttpResponse payloadTooLargeResponse() { return bridge::ipcTextResponse(413, "Payload Too Large"); }
 
 HttpResponse bodyReadFailedResponse(const std::string& reason) {
     return bridge::ipcTextResponse(500, "failed to read the request body: " + reason);
+}
+
+HttpResponse bodyMissingResponse() {
+    return bridge::ipcTextResponse(400, "the request declares a body the engine did not deliver");
 }
 
 }  // namespace porthole

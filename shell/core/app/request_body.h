@@ -35,10 +35,24 @@ using BodyChunkReader = std::function<Result<std::size_t>(std::uint8_t* buffer, 
 BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit = kMaxRequestBodyBytes,
                          std::optional<std::uint64_t> knownLength = std::nullopt);
 
+// Whether a request's headers announce a body: a Content-Length other than 0, or a Transfer-Encoding.
+bool declaresBody(const std::vector<HttpHeader>& headers);
+
+// The body as a backend hands it to the core (BodySource), through the one reader above. Nothing
+// once `respond` has answered instead: 413 past the limit, 500 when the engine's stream fails, 400
+// when the engine gave no stream (`read` empty) though `declared` says the request has a body, which
+// must not run as an empty one. No stream and no body declared is an empty body.
+std::optional<std::vector<std::uint8_t>> takeRequestBody(const BodyChunkReader& read, bool declared,
+                                                         const Responder& respond,
+                                                         std::optional<std::uint64_t> knownLength = std::nullopt);
+
 // The answer to a body longer than the limit: 413 "Payload Too Large".
 HttpResponse payloadTooLargeResponse();
 
 // The answer to a body the engine failed to deliver: 500 with the reason.
 HttpResponse bodyReadFailedResponse(const std::string& reason);
+
+// The answer to a request whose declared body the engine did not deliver: 400.
+HttpResponse bodyMissingResponse();
 
 }  // namespace porthole

@@ -1,5 +1,6 @@
 #include "core/bridge/bridge.h"
 
+#include <map>
 #include <thread>
 
 #include "core/app/shell.h"
@@ -99,7 +100,10 @@ struct Bridge::State {
         }
         const Caller who = caller(*window, webviewLabel);
         Admission admission = dispatcher.admit(who, call->request);
-        if (admission.kind == Admission::Kind::Drop) return;
+        if (admission.kind == Admission::Kind::Drop) {
+            holdDropped(webviewLabel, std::move(respond));
+            return;
+        }
         if (admission.kind == Admission::Kind::Answer) {
             respond(ipcResponse(admission.answer));
             return;
@@ -114,6 +118,20 @@ struct Bridge::State {
         call->request.headers = std::move(head.headers);
         dispatcher.run(who, call->request,
                        [respond = std::move(respond)](InvokeResponse answer) { respond(ipcResponse(answer)); });
+    }
+
+    // A dropped request gets no answer its page could see, yet the engine must not be left with it
+    // open: it is held until its document is gone, then answered for the engine alone.
+    void holdDropped(const std::string& webviewLabel, Responder respond) {
+        droppedRequests[webviewLabel].push_back(std::move(respond));
+    }
+
+    void documentGone(const std::string& webviewLabel) {
+        auto it = droppedRequests.find(webviewLabel);
+        if (it == droppedRequests.end()) return;
+        std::vector<Responder> held = std::move(it->second);
+        droppedRequests.erase(it);
+        for (Responder& respond : held) respond(droppedRequestResponse());
     }
 
     void postMessage(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text) {
@@ -139,6 +157,7 @@ struct Bridge::State {
     commands::DesktopState desktop;
     Dispatcher dispatcher;
     OriginMemo pageOrigins;
+    std::map<std::string, std::vector<Responder>> droppedRequests;  // by web view, for its current document
     std::optional<LocalOrigins> httpLocalOrigins;
     std::optional<LocalOrigins> httpsLocalOrigins;
 };
@@ -216,6 +235,7 @@ bool Bridge::windowHasListener(const std::string& windowLabel, std::string_view 
 }
 
 void Bridge::webviewDestroyed(const std::string& webviewLabel) {
+    state_->documentGone(webviewLabel);
     state_->events.forgetWebview(webviewLabel);
     state_->channels.forgetWebview(webviewLabel);
     // The page's images, menus and tray icons go with its document.

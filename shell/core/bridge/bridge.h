@@ -31,7 +31,9 @@ public:
     std::vector<std::string> customSchemes() const;
 
     // A custom-scheme request. Its head is decided on first: an IPC call that would be refused or
-    // dropped whatever its arguments is answered (or dropped) without its body being read.
+    // dropped whatever its arguments is answered (or dropped) without its body being read. A dropped
+    // call is held unanswered until its document is gone (the next document, or the web view's end),
+    // and answered 400 then, when no page can read the answer.
     void schemeRequest(const std::string& webviewLabel, const std::string& scheme, HttpRequest head,
                        const BodySource& body, Responder respond);
     void messageReceived(const std::string& webviewLabel, const std::string& sourceUrl, const std::string& text);
@@ -43,10 +45,10 @@ public:
     // Whether some page listens for this built-in event on the window (the close-request veto).
     bool windowHasListener(const std::string& windowLabel, std::string_view name) const;
 
-    // The web view is gone: forget its listeners, channels and queued data.
+    // The web view is gone: answer its held requests, forget its listeners, channels and queued data.
     void webviewDestroyed(const std::string& webviewLabel);
     // The web view starts loading a new document: the old document's listeners and channels are
-    // gone with it (the new document has fresh callback registries).
+    // gone with it (the new document has fresh callback registries), and its held requests are answered.
     void documentStarted(const std::string& webviewLabel);
 
 private:

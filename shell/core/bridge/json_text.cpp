@@ -37,6 +37,10 @@ Result<nlohmann::json> parsePageJson(std::string_view text) {
                     std::to_string(kMaxJsonTextBytes));
     if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
         return fail("JSON nested too deeply: more than " + std::to_string(kMaxJsonDepth) + " levels");
+    // The parser takes a NUL for the end of its input and would accept what comes before it; no JSON
+    // text holds a raw NUL (inside a string it must be escaped).
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        return fail("syntax error at byte " + std::to_string(nul + 1) + ": invalid character NUL in JSON text");
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {

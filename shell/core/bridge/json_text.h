@@ -22,7 +22,8 @@ std::string jsonScriptText(const nlohmann::json& value);
 std::string jsonStringLiteral(std::string_view text);
 
 // Parses a JSON text from a page. Texts longer than kMaxJsonTextBytes or nested deeper than
-// kMaxJsonDepth are refused before any value is built; parse errors give the parser's message.
+// kMaxJsonDepth are refused before any value is built, and so is a text holding a NUL byte (never cut
+// there); parse errors give the parser's message.
 Result<nlohmann::json> parsePageJson(std::string_view text);
 
 // The parser's message without its internal "[json.exception...] " tag.

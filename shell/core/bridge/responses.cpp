@@ -36,6 +36,8 @@ HttpResponse ipcTextResponse(int status, std::string_view message) {
     return response;
 }
 
+HttpResponse droppedRequestResponse() { return ipcTextResponse(400, "Bad Request"); }
+
 HttpResponse ipcResponse(const InvokeResponse& answer) {
     HttpResponse response = withCorsHeaders(200);
     const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&answer.value);

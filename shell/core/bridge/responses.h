@@ -16,6 +16,8 @@ namespace porthole::bridge {
 HttpResponse ipcPreflightResponse();                                  // OPTIONS
 HttpResponse ipcTextResponse(int status, std::string_view message);   // text/plain
 HttpResponse ipcResponse(const InvokeResponse& response);             // a dispatched call
+// The late answer to a dropped call, given once its document is gone: 400, text/plain.
+HttpResponse droppedRequestResponse();
 
 // "window.<internals>.runCallback(<id>, <value>)". Raw bytes become an ArrayBuffer.
 std::string runCallbackScript(std::uint32_t callbackId, const InvokeBody& value);

@@ -293,7 +293,8 @@ void raise(const nlohmann::json& event, size_t index) {
     } else if (kind == "content_loading") {
         if (present(e.contentLoading, event)) {
             ComPtr<ContentLoadingArgs> args(new ContentLoadingArgs(navigationId(event)));
-            e.contentLoading->Invoke(e.webview.get(), args.get());
+            HRESULT result = e.contentLoading->Invoke(e.webview.get(), args.get());
+            if (!id.is_null()) recordResult({{"id", id}, {"event", kind}, {"handler_result", result}});
         }
     } else if (kind == "navigation_completed") {
         if (present(e.navigationCompleted, event)) {

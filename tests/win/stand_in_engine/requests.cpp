@@ -1,12 +1,18 @@
 // Web resource requests as the engine raises them: a request object with URI, method, headers and a
 // body stream; the event arguments with their deferral; the response the shell creates. The answer is
-// logged when the deferral completes (or when the handler returns without taking one).
+// logged when the deferral completes (or when the handler returns without taking one). A cross-origin
+// request that is not CORS-simple is preceded by its preflight (OPTIONS), whose answer must let it
+// through. What the real engine would not survive, or would send on to the network, is logged as a
+// "failure" line: a deferral completed without a response, completed after the web view was closed,
+// or released without being completed; a preflight refused.
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -246,6 +252,7 @@ void answer(Pending& pending);
 class Deferral final : public Object<ICoreWebView2Deferral> {
 public:
     explicit Deferral(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
+    ~Deferral() override;
     HRESULT STDMETHODCALLTYPE Complete() override;
 
 protected:
@@ -312,8 +319,14 @@ struct Pending {
     ComPtr<IStream> body;
     bool deferred = false;
     bool answered = false;
-    std::function<void()> done;
+    std::function<void(Response* response)> done;  // the response set, or null
 };
+
+// A fault the real engine would not survive or would turn into a network request: "failure <json>".
+void recordFailure(const nlohmann::json& id, const std::string& what) {
+    record("failure " + nlohmann::json{{"id", id}, {"failure", what}}.dump(-1, ' ', false,
+                                                                         nlohmann::json::error_handler_t::replace));
+}
 
 std::vector<std::shared_ptr<Pending>>& waiting() {
     static auto* list = new std::vector<std::shared_ptr<Pending>>();
@@ -335,10 +348,17 @@ void answer(Pending& pending) {
     }
     if (pending.generated) result["body_read"] = pending.generated->position();
     recordResult(result);
-    if (auto done = std::exchange(pending.done, nullptr)) done();
+    if (!pending.args->response()) recordFailure(pending.id, "completed without a response: the request goes to the network");
+    if (auto done = std::exchange(pending.done, nullptr)) done(static_cast<Response*>(pending.args->response()));
+}
+
+Deferral::~Deferral() {
+    if (!pending_->answered) recordFailure(pending_->id, "deferral released without completion");
 }
 
 HRESULT Deferral::Complete() {
+    // The real engine fails inside Complete once the web view is closed.
+    if (engine().closed) recordFailure(pending_->id, "deferral completed after the web view was closed");
     answer(*pending_);
     return S_OK;
 }
@@ -370,7 +390,9 @@ ICoreWebView2WebResourceResponse* makeResponse(IStream* content, int status, LPC
     return new Response(content, status, reason ? reason : L"", headers ? headers : L"");
 }
 
-void raiseResourceRequest(const nlohmann::json& event, std::function<void()> done) {
+namespace {
+
+void raiseOne(const nlohmann::json& event, std::function<void(Response*)> done) {
     auto pending = std::make_shared<Pending>();
     pending->id = event.value("id", nlohmann::json());
     if (event.contains("body_bytes")) {
@@ -394,6 +416,122 @@ void raiseResourceRequest(const nlohmann::json& event, std::function<void()> don
     HRESULT result = engine().webResourceRequested->Invoke(engine().webview.get(), pending->args.get());
     if (FAILED(result)) recordResult({{"id", pending->id}, {"handler_result", static_cast<long>(result)}});
     if (!pending->deferred) answer(*pending);
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "scheme://host" of an absolute address.
+std::string originOf(const std::string& uri) {
+    auto authority = uri.find("://");
+    if (authority == std::string::npos) return uri;
+    return lowered(uri.substr(0, uri.find_first_of("/?#", authority + 3)));
+}
+
+// The cross-origin request's preflight as Chromium sends it, or nothing when it needs none: a
+// request with an Origin other than its address's, whose method or headers are not CORS-safelisted.
+// Access-Control-Request-Headers lists the other headers' names in lower case, sorted, joined by ",".
+std::optional<nlohmann::json> preflightOf(const nlohmann::json& event) {
+    std::string origin;
+    std::vector<std::string> unsafe;
+    for (const auto& pair : event.value("headers", nlohmann::json::array())) {
+        const std::string name = lowered(pair[0].get<std::string>());
+        const std::string value = lowered(pair[1].get<std::string>());
+        if (name == "origin") {
+            origin = pair[1].get<std::string>();
+        } else if (name == "content-type") {
+            const std::string essence = value.substr(0, value.find(';'));
+            if (essence != "application/x-www-form-urlencoded" && essence != "multipart/form-data" &&
+                essence != "text/plain")
+                unsafe.push_back(name);
+        } else if (name != "accept" && name != "accept-language" && name != "content-language") {
+            unsafe.push_back(name);
+        }
+    }
+    const std::string uri = withKey(event.value("uri", ""));
+    const std::string method = event.value("method", "GET");
+    if (origin.empty() || lowered(origin) == originOf(uri)) return std::nullopt;
+    if (unsafe.empty() && (method == "GET" || method == "HEAD" || method == "POST")) return std::nullopt;
+    std::sort(unsafe.begin(), unsafe.end());
+    std::string names;
+    for (const std::string& name : unsafe) names += (names.empty() ? "" : ",") + name;
+    nlohmann::json headers = nlohmann::json::array({nlohmann::json::array({"Origin", origin}),
+                                                    nlohmann::json::array({"Access-Control-Request-Method", method})});
+    if (!names.empty()) headers.push_back(nlohmann::json::array({"Access-Control-Request-Headers", names}));
+    nlohmann::json preflight{{"method", "OPTIONS"}, {"uri", event.value("uri", "")}, {"headers", headers}};
+    preflight["id"] = event.value("id", nlohmann::json()).is_string()
+                          ? nlohmann::json(event["id"].get<std::string>() + "#preflight")
+                          : nlohmann::json("preflight");
+    preflight["requested_headers"] = unsafe;
+    return preflight;
+}
+
+// What a preflight answer lets through, as Chromium checks it: status 2xx, the origin (or "*")
+// allowed, every requested header allowed (or "*"). Empty when it passes.
+std::string preflightFault(Response* response, const nlohmann::json& preflight) {
+    if (!response) return "no response";
+    const nlohmann::json described = response->describe();
+    const int status = described["status"].get<int>();
+    if (status < 200 || status > 299) return "status " + std::to_string(status);
+    std::string allowOrigin;
+    std::string allowHeaders;
+    for (const auto& header : described["headers"]) {
+        if (!header[1].is_string()) continue;
+        const std::string name = lowered(header[0].get<std::string>());
+        if (name == "access-control-allow-origin") allowOrigin = header[1].get<std::string>();
+        if (name == "access-control-allow-headers") allowHeaders = lowered(header[1].get<std::string>());
+    }
+    const std::string origin = preflight["headers"][0][1].get<std::string>();
+    if (allowOrigin != "*" && allowOrigin != origin) return "origin not allowed: " + allowOrigin;
+    if (allowHeaders == "*") return {};
+    for (const auto& name : preflight["requested_headers"]) {
+        const std::string wanted = name.get<std::string>();
+        if (("," + allowHeaders + ",").find("," + wanted + ",") == std::string::npos &&
+            (", " + allowHeaders + ",").find(", " + wanted + ",") == std::string::npos)
+            return "header not allowed: " + wanted;
+    }
+    return {};
+}
+
+// Preflights that passed with a max age, by origin and address, as Chromium caches them.
+std::set<std::string>& passedPreflights() {
+    static auto* passed = new std::set<std::string>();
+    return *passed;
+}
+
+}  // namespace
+
+void raiseResourceRequest(const nlohmann::json& event, std::function<void()> done) {
+    auto finish = [done = std::move(done)](Response*) {
+        if (done) done();
+    };
+    auto preflight = preflightOf(event);
+    const std::string cacheKey = preflight ? preflight.value()["headers"][0][1].get<std::string>() + " " +
+                                                 withKey(event.value("uri", ""))
+                                           : std::string();
+    if (!preflight || passedPreflights().count(cacheKey)) {
+        raiseOne(event, std::move(finish));
+        return;
+    }
+    raiseOne(*preflight, [event, sent = *preflight, cacheKey, finish](Response* response) mutable {
+        const std::string fault = preflightFault(response, sent);
+        if (!fault.empty()) {
+            // Chromium fails the fetch: the request itself is never sent.
+            recordFailure(event.value("id", nlohmann::json()), "CORS preflight refused: " + fault);
+            recordResult({{"id", event.value("id", nlohmann::json())}, {"preflight_refused", fault}});
+            finish(nullptr);
+            return;
+        }
+        for (const auto& header : response->describe()["headers"])
+            if (lowered(header[0].get<std::string>()) == "access-control-max-age" && header[1].is_string() &&
+                std::atoi(header[1].get<std::string>().c_str()) > 0)
+                passedPreflights().insert(cacheKey);
+        // The request follows from the message queue, as the network stack would send it.
+        later(0, [event, finish]() mutable { raiseOne(event, std::move(finish)); });
+    });
 }
 
 void recordUnansweredRequests() {

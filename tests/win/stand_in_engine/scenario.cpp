@@ -13,7 +13,8 @@
 // Events, raised in file order once the shell has called Navigate, each after the previous one is
 // done (a resource request is done when the shell completes its deferral or returns without one):
 //   {"event": "navigation_starting", "id": I, "uri": U}          logs the Cancel decision
-//   {"event": "content_loading"}
+//   {"event": "content_loading", "id": I}                      the new document's content; with an id,
+//                                      logs the handler's result (marks where the old document ended)
 //   {"event": "navigation_completed", "id": I, "success": B, "web_error_status": N}
 //                                      these three take "navigation_id": K (the engine's navigation
 //                                      id, 1 by default); a redirect repeats navigation starting with
@@ -31,7 +32,15 @@
 //    "await": false (raise the next event without waiting for this answer)}
 //                                      logs status, reason, every header and the body (hex), or that
 //                                      no response was set; requests still unanswered at the end are
-//                                      logged as unanswered
+//                                      logged as unanswered. A request with an Origin other than its
+//                                      address's and a header or method CORS does not safelist is
+//                                      preceded, as Chromium does, by its preflight "I#preflight"
+//                                      (OPTIONS with Origin, Access-Control-Request-Method and
+//                                      -Headers); a preflight answer that does not let it through is
+//                                      logged as "preflight_refused" and the request is not sent; a
+//                                      passed preflight with a max age is not repeated for the address.
+//                                      A request without a "body" field has a null content stream,
+//                                      as the engine gives it for some binary and multipart bodies.
 //   {"event": "message", "id": I, "source": U, "string": text | "json": json text}
 //   {"event": "new_window", "id": I, "uri": U}                   logs Handled and whether NewWindow was set
 //   {"event": "window_close"}
@@ -51,7 +60,10 @@
 // and "{{answer:ID}}" / "{{answer:ID#N}}", replaced by the body of the answer to the earlier resource
 // request ID (or item N of it, read as a JSON list): a scenario uses the ids the shell handed out.
 // Every engine call the shell makes is logged as text lines; answers as "result <json>" lines; the
-// end of the events as "scenario done".
+// end of the events as "scenario done". What the real engine would not take is logged as
+// "failure {"id": I, "failure": text}": a deferral completed without a response set (the request
+// would go to the network), a deferral completed after the controller's Close (the engine fails inside
+// Complete), a deferral released without being completed, a preflight refused.
 #include "stand_in_engine/scenario.h"
 
 #include <cstring>
