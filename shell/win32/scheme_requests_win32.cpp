@@ -173,10 +173,10 @@ void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const
         return takeRequestBody(
             [&content](std::uint8_t* buffer, std::size_t capacity) -> Result<std::size_t> {
                 const ULONG wanted = static_cast<ULONG>(std::min<std::size_t>(capacity, 1u << 30));
-                ULONG read = 0;
-                const HRESULT result = content->Read(buffer, wanted, &read);
+                ULONG got = 0;
+                const HRESULT result = content->Read(buffer, wanted, &got);
                 if (FAILED(result)) return fail("the engine's body stream failed: " + hresultText(result));
-                return static_cast<std::size_t>(read);
+                return static_cast<std::size_t>(got);
             },
             declared, answer);
     };
