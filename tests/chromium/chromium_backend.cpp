@@ -179,6 +179,13 @@ Result<void> ChromiumBackend::startBrowser(const WebViewSetup& setup) {
     client_ = std::make_unique<DevToolsClient>(browser_->pipe());
     client_->onEvent([this](const std::string& method, const nlohmann::json& params, const std::string& session) {
         for (auto& [label, webview] : webviews_) webview->handle(method, params, session);
+        // The browser's own targets (its user interface) are let go at once.
+        if (method == "Target.attachedToTarget" && session.empty() &&
+            params["targetInfo"].value("type", "") != "page") {
+            const std::string attached = params.value("sessionId", "");
+            client_->call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), attached);
+            client_->call("Target.detachFromTarget", {{"sessionId", attached}});
+        }
     });
     client_->call("Target.setDiscoverTargets", {{"discover", true}});
     client_->call("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});

@@ -125,13 +125,13 @@ void ChromiumWebView::attached(const json& params, const std::string& parent) {
         setUpChild(session, type);
         return;
     }
-    if (!parent.empty() || type != "page" || !pageSession_.empty()) {
-        if (parent.empty() && type == "page" && info.contains("openerId")) {
-            std::fprintf(stderr, "[chromium] a new window was opened anyway; closed\n");
-            client_.call("Target.closeTarget", {{"targetId", targetId}});
-        }
+    if (!parent.empty()) return;
+    if (type == "page" && info.contains("openerId")) {
+        std::fprintf(stderr, "[chromium] a new window was opened anyway; closed\n");
+        client_.call("Target.closeTarget", {{"targetId", targetId}});
         return;
     }
+    if (type != "page" || !pageSession_.empty()) return;
     // The page target: known by the id createTarget answered, or, when the attachment comes
     // first, as the new page on the requested address.
     const bool mine = targetId_.empty() ? !info.contains("openerId") && info.value("url", "") == requestedAddress_
@@ -170,6 +170,7 @@ void ChromiumWebView::setUpPage(const std::string& session) {
 void ChromiumWebView::setUpChild(const std::string& session, const std::string& type) {
     childSessions_.insert(session);
     if (type == "iframe") {
+        client_.call("Page.enable", json::object(), session);
         client_.call("Runtime.enable", json::object(), session);
         addDocumentScripts(session);
         client_.call("Target.setAutoAttach",
@@ -237,6 +238,7 @@ void ChromiumWebView::pageGone() {
     if (gone_) return;
     gone_ = true;
     if (closing_) return;
+    std::fprintf(stderr, "[chromium] the page is gone\n");
     // The page ran window.close(): the core removes the web view once this event has returned.
     link_->post([link = link_] {
         if (link->alive) link->sink->pageCloseRequested(link->label);
