@@ -175,13 +175,16 @@ def run(args, names, commands, home):
             status = None
         check("closing the window ends the program with status 0", status == 0, status)
         requests_answered(trace, log_path)
+        for path in ("/popup-open", "/popup-link"):
+            check(f"nothing requested {path}", path not in stand_in.hits, stand_in.hits)
     finally:
         if program.poll() is None:
             program.kill()
             program.wait()
         stand_in.stop()
         loopback.stop()
-    print(f"program log: {log_path}")
+        (args.artefacts / "reports.json").write_text(json.dumps(stand_in.reports, indent=1, ensure_ascii=False))
+    print(f"program log: {log_path}, the pages' reports: {args.artefacts / 'reports.json'}")
 
 
 def refusal(command):
@@ -205,6 +208,8 @@ def remote_page(remote, commands, loopback):
     check("a wrong key over the IPC scheme is never answered while later calls are",
           remote["wrongKeySettled"] is False and remote["afterWrongKey"] == refusal("plugin:window|title"),
           (remote["wrongKeySettled"], remote["afterWrongKey"]))
+    check("window.open returns no window", remote["windowOpen"] == "null", remote["windowOpen"])
+    check("the page stays where it is after window.open and a target=_blank link", remote["stayed"], remote["stayed"])
     check("the public page cannot fetch another loopback server directly",
           remote["loopback"] != "reached" and "/loopback-probe" not in loopback.hits, remote["loopback"])
 
@@ -289,6 +294,9 @@ def requests_answered(trace, log_path):
     check("every CORS preflight the engine sent the IPC scheme was answered 200",
           preflights and set(preflights.values()) == {200}, preflights)
     lines = trace.lines()
+    for path in ("/popup-open", "/popup-link"):
+        check(f"the new window for {path} was reported to the shell and handled",
+              any(f"new window for {SERVICE}{path.lstrip('/')} requested, handled" in line for line in lines), path)
     dropped = sum("message dropped: not from the top document" in line for line in lines)
     check("the frames' messages were dropped by the backend", dropped >= 2, dropped)
     check("the wrong keys were reported on standard error",

@@ -86,7 +86,9 @@ void ChromiumWebView::handle(const std::string& method, const json& params, cons
     } else if (method == "Page.windowOpen") {
         // Nothing opens whatever the core answers: the browser blocks new contents, and a page
         // target that comes anyway is closed before it loads.
-        link_->sink->newWindowRequested(link_->label, params.value("url", ""));
+        const std::string url = params.value("url", "");
+        const bool handled = link_->sink->newWindowRequested(link_->label, url);
+        std::fprintf(stderr, "[chromium] new window for %s requested%s\n", url.c_str(), handled ? ", handled" : "");
     } else if (method == "Runtime.consoleAPICalled" || method == "Runtime.exceptionThrown") {
         const std::string where = session == pageSession_ ? "page" : "frame";
         const std::string text = method == "Runtime.consoleAPICalled"
