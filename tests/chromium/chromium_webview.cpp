@@ -185,6 +185,7 @@ void ChromiumWebView::setUpChild(const std::string& session, const std::string& 
 
 void ChromiumWebView::requestPaused(const json& params, const std::string& session) {
     const std::string requestId = params.value("requestId", "");
+    if (!params.contains("request")) return;
     const std::string url = params["request"].value("url", "");
     const bool mainDocument = session == pageSession_ && params.value("resourceType", "") == "Document" &&
                               params.value("frameId", "") == targetId_;

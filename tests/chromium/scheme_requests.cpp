@@ -78,7 +78,8 @@ BodySource bodyOf(const json& request) {
 void answerSchemeRequest(const std::shared_ptr<PageLink>& link, const std::string& session, const std::string& scheme,
                          const json& paused) {
     const std::string requestId = paused.value("requestId", "");
-    const json& request = paused["request"];
+    static const json kNoRequest = json::object();
+    const json& request = paused.contains("request") ? paused["request"] : kNoRequest;
     HttpRequest head;
     head.method = request.value("method", "GET");
     const std::string url = request.value("url", "") + request.value("urlFragment", "");
