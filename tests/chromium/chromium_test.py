@@ -19,6 +19,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 import checks  # noqa: E402
+import processes  # noqa: E402
 from checks import check  # noqa: E402
 from program_env import home_folders, wait_until  # noqa: E402
 from stand_in import StandIn  # noqa: E402
@@ -109,7 +110,76 @@ def main():
     check("the catalogue holds 160 commands", len(commands) == 160, len(commands))
     with tempfile.TemporaryDirectory(prefix="meludora-chromium-") as folder:
         run(args, names, commands, Path(folder))
+    with tempfile.TemporaryDirectory(prefix="meludora-chromium-retry-") as folder:
+        retry_then_browser_gone(args, Path(folder))
     checks.finish()
+
+
+def program_environment(args, home, port, probe=None):
+    env = dict(os.environ)
+    env.update(home_folders(home))
+    env.update({
+        args.address_variable: SERVICE,
+        "MELUDORA_CHROMIUM": args.chromium,
+        # The service's host is the stand-in, which Chromium treats as a site on the internet.
+        "MELUDORA_CHROMIUM_ARGUMENTS": "\n".join([
+            f"--host-resolver-rules=MAP {SERVICE_HOST}:443 127.0.0.1:{port}",
+            "--ignore-certificate-errors",
+            f"--ip-address-space-overrides=127.0.0.1:{port}=public",
+        ]),
+    })
+    if probe:
+        env["MELUDORA_E2E_PROBE"] = str(probe)
+    return env
+
+
+RETRY_PAGE = b"""<!doctype html><title>retry</title><script>
+fetch('/report/first', { method: 'POST', body: '{}' })
+  .then(() => location.replace('http://porthole.localhost/retry-service'));
+</script>"""
+RELOADED_PAGE = b"""<!doctype html><title>again</title><script>
+fetch('/report/again', { method: 'POST', body: JSON.stringify({ url: location.href }) });
+</script>"""
+
+
+def retry_then_browser_gone(args, home):
+    """The local retry address is a navigation the core cancels (it loads the service instead), and
+    the browser going away ends the program with status 0."""
+    stand_in = StandIn(0, tls=certificate(home))
+    loads = []
+
+    def home_page(handler):
+        loads.append(len(loads))
+        handler.respond(200, RETRY_PAGE if len(loads) == 1 else RELOADED_PAGE)
+    stand_in.routes["/"] = home_page
+    stand_in.start()
+    log_path = args.artefacts / "program-retry.log"
+    with open(log_path, "w") as log:
+        program = subprocess.Popen([args.program], env=program_environment(args, home, stand_in.port), stdout=log,
+                                   stderr=subprocess.STDOUT)
+    trace = Trace(log_path)
+    try:
+        check("the first page reported", stand_in.wait_for("first", 60) is not None, "no report")
+        again = stand_in.wait_for("again", 60)
+        check("the retry address is cancelled and the service loaded in its place",
+              again == {"url": SERVICE} and
+              any(f"navigation to {LOCAL}/retry-service cancelled" in line for line in trace.lines()), again)
+        check("the cancelled navigation never reached the local scheme",
+              not any("/retry-service" in r[1] for r in trace.requests().values()), trace.requests())
+        browsers = [pid for pid, parent in processes.descendants(program.pid).items() if parent == program.pid]
+        check("the program runs the browser", browsers, "no child process")
+        for pid in browsers:
+            os.kill(pid, signal.SIGKILL)
+        try:
+            status = program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            status = None
+        check("the browser going away ends the program with status 0", status == 0, status)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        stand_in.stop()
 
 
 def run(args, names, commands, home):
@@ -134,19 +204,7 @@ def run(args, names, commands, home):
     probe = home / "probe.js"
     probe.write_bytes(filled(HERE / "local_probe.js", values))
 
-    env = dict(os.environ)
-    env.update(home_folders(home))
-    env.update({
-        args.address_variable: SERVICE,
-        "MELUDORA_E2E_PROBE": str(probe),
-        "MELUDORA_CHROMIUM": args.chromium,
-        # The service's host is the stand-in, which Chromium treats as a site on the internet.
-        "MELUDORA_CHROMIUM_ARGUMENTS": "\n".join([
-            f"--host-resolver-rules=MAP {SERVICE_HOST}:443 127.0.0.1:{port}",
-            "--ignore-certificate-errors",
-            f"--ip-address-space-overrides=127.0.0.1:{port}=public",
-        ]),
-    })
+    env = program_environment(args, home, port, probe)
     log_path = args.artefacts / "program.log"
     stand_in.start()
     loopback.start()
