@@ -57,8 +57,8 @@ Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(const std::strin
     if (pid == 0) {
         setpgid(0, 0);
         // Moved above 4 first, so that placing them on 3 and 4 cannot overwrite one another.
-        const int in = fcntl(toBrowser[0], F_DUPFD, 10);
-        const int out = fcntl(fromBrowser[1], F_DUPFD, 10);
+        const int in = fcntl(toBrowser[0], F_DUPFD_CLOEXEC, 10);
+        const int out = fcntl(fromBrowser[1], F_DUPFD_CLOEXEC, 10);
         if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) _exit(127);
         execvp(pointers[0], pointers.data());
         _exit(127);
