@@ -6,6 +6,7 @@ back here). Reports and hits are read by the test through StandIn.wait_for / Sta
 """
 
 import json
+import ssl
 import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -17,9 +18,10 @@ PAGES = Path(__file__).resolve().parent / "pages"
 class StandIn:
     """Listens on 127.0.0.1:port; port 0 lets the system choose one, read back from .port."""
 
-    def __init__(self, port, home_page="remote.html", routes=None):
+    def __init__(self, port, home_page="remote.html", routes=None, tls=None):
         """`routes` maps a path to a function taking the request handler; it answers that path
-        (any method) in place of the pages below, e.g. with handler.respond(...)."""
+        (any method) in place of the pages below, e.g. with handler.respond(...). `tls`, a pair
+        (certificate file, key file), makes it serve HTTPS."""
         self.routes = routes or {}
         # Named gates a page may poll (GET /gate?name=...) to wait for the test.
         self.gates = set()
@@ -87,6 +89,10 @@ class StandIn:
                     self._send(404)
 
         self._server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
         self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 

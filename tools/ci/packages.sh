@@ -11,6 +11,7 @@ MELUDORA_PACKAGES=(
   bubblewrap xdg-dbus-proxy xsettingsd
   msitools wixl python3 python3-pefile dpkg-dev curl nodejs binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev
+  chromium
 )
 
 meludora_install_packages() {
@@ -39,6 +40,7 @@ MELUDORA_TOOLS=(
   msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
   dpkg-source:dpkg-dev curl:curl
   clang:clang clang++:clang
+  chromium:chromium
 )
 
 meludora_check_tools() {
