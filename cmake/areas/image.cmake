@@ -163,7 +163,16 @@ if(WIN32)
                    --section ${MELUDORA_MARKER_SECTION} --exe $<TARGET_FILE:meludora>
                    --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --version ${PROJECT_VERSION}
                    --service-url ${MELUDORA_SERVICE_URL} --work ${_image_dir}/signing)
-  list(APPEND _image_test_names image_pe image_msi image_linked_members image_msi_signing)
+  # A second clean build of the program from a copy of the working tree in another folder.
+  add_test(NAME image_reproducible
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_reproducible.py
+                   --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR} --exe $<TARGET_FILE:meludora>
+                   --preset windows-cross --service-url ${MELUDORA_SERVICE_URL}
+                   --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh --python ${MELUDORA_PYTHON}
+                   --section ${MELUDORA_MARKER_SECTION} --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico
+                   --version ${PROJECT_VERSION} --work ${_image_dir}/reproducible)
+  set_tests_properties(image_reproducible PROPERTIES RUN_SERIAL TRUE)
+  list(APPEND _image_test_names image_pe image_msi image_linked_members image_msi_signing image_reproducible)
 elseif(TARGET meludora_deb)
   add_test(NAME image_deb
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_deb.py --deb ${MELUDORA_DEB} --exe ${_deb_exe}
@@ -172,3 +181,6 @@ elseif(TARGET meludora_deb)
   list(APPEND _image_test_names image_deb)
 endif()
 set_tests_properties(${_image_test_names} PROPERTIES LABELS image TIMEOUT 300)
+if(WIN32)
+  set_tests_properties(image_reproducible PROPERTIES TIMEOUT 3600)
+endif()
