@@ -125,6 +125,9 @@ def main():
                           in text, text)
                 else:
                     check("%s: %s carries no time stamp" % (case, name), "Timestamp Server" not in text, text)
+                if path == msi:
+                    check("%s: the MSI's extended signature covers its storage metadata" % case,
+                          "MsiDigitalSignatureEx stream doesn't exist" not in text, text)
                 code, text = verify(path, foreign.ca)
                 check("%s: %s does not verify against a foreign CA" % (case, name), code != 0, text)
             if stamped:

@@ -38,24 +38,20 @@ package_code=${MELUDORA_MSI_PACKAGE_CODE:-$(fresh_guid)}
 rm -rf "$work"
 mkdir -p "$work" "$(dirname "$out")"
 out_abs=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
-password_file=""
-trap 'rm -f "$work/password"' EXIT
-if [ -n "${MELUDORA_SIGN_PKCS12:-}" ]; then
-  if [ -n "${MELUDORA_SIGN_PASSWORD_FILE:-}" ]; then
-    password_file=$MELUDORA_SIGN_PASSWORD_FILE
-  elif [ -n "${MELUDORA_SIGN_PASSWORD:-}" ]; then
-    # Through a private file: a password on osslsigncode's command line would show in the process list.
-    (umask 077 && printf '%s\n' "$MELUDORA_SIGN_PASSWORD" > "$work/password")
-    password_file=$work/password
-  fi
-fi
-
-# sign <in> <out>: an Authenticode signature (SHA-256) with the given certificate.
+# sign <in> <out> [options]: an Authenticode signature (SHA-256) with the given certificate. A
+# password given itself goes in on standard input: on the command line it would show in the process list.
 sign() {
-  set -- -pkcs12 "$MELUDORA_SIGN_PKCS12" -h sha256 -n MELUDORA -i "$service_url" -in "$1" -out "$2"
-  [ -z "$password_file" ] || set -- "$@" -readpass "$password_file"
+  in=$1 signed=$2
+  shift 2
+  set -- -pkcs12 "$MELUDORA_SIGN_PKCS12" -h sha256 -n MELUDORA -i "$service_url" "$@" -in "$in" -out "$signed"
   [ -z "${MELUDORA_SIGN_TIMESTAMP_URL:-}" ] || set -- "$@" -ts "$MELUDORA_SIGN_TIMESTAMP_URL"
-  osslsigncode sign "$@" >/dev/null
+  if [ -n "${MELUDORA_SIGN_PASSWORD_FILE:-}" ]; then
+    osslsigncode sign "$@" -readpass "$MELUDORA_SIGN_PASSWORD_FILE" >/dev/null
+  elif [ -n "${MELUDORA_SIGN_PASSWORD:-}" ]; then
+    printf '%s\n' "$MELUDORA_SIGN_PASSWORD" | osslsigncode sign "$@" -readpass - >/dev/null
+  else
+    osslsigncode sign "$@" >/dev/null
+  fi
 }
 
 "$python" "$here/set_marker.py" --section "$section" "$exe" "$work/meludora.exe" MSI
@@ -90,7 +86,8 @@ msibuild "$out_abs.tmp" -s MELUDORA meludora "x64;1033" "$package_code"
 "$python" "$here/msi_summary_times.py" "$out_abs.tmp" "$epoch"
 
 if [ -n "${MELUDORA_SIGN_PKCS12:-}" ]; then
-  sign "$out_abs.tmp" "$out_abs.signed"
+  # The extended signature covers the package's storage metadata too.
+  sign "$out_abs.tmp" "$out_abs.signed" -add-msi-dse
   mv "$out_abs.signed" "$out_abs.tmp"
 else
   echo "$(basename "$out") and its meludora.exe ship unsigned: no signing certificate (MELUDORA_SIGN_PKCS12)"
