@@ -46,9 +46,10 @@ def msi_property(msi, name):
 
 
 class Installer:
-    def __init__(self, prefix, artefacts):
+    def __init__(self, prefix, artefacts, probe):
         self.prefix = prefix
         self.artefacts = artefacts
+        self.probe = probe
         self.runs = 0
 
     def msiexec(self, *arguments):
@@ -142,8 +143,7 @@ def check_lifecycle(args):
     upgrade, _ = build("upgrade", newer)
 
     with WinePrefix(args.wine_run, None, "meludora-msi-") as prefix:
-        installer = Installer(prefix, args.artefacts)
-        installer.probe = args.probe
+        installer = Installer(prefix, args.artefacts, args.probe)
         drive_c = os.path.join(prefix.env["WINEPREFIX"], "drive_c")
         installed_exe = os.path.join(drive_c, "Program Files", "MELUDORA", "meludora.exe")
         before = drive_c_files(prefix)

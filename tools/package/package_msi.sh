@@ -14,6 +14,7 @@
 # Identifiers and time, from the environment:
 #   MELUDORA_MSI_PRODUCT_CODE, MELUDORA_MSI_PACKAGE_CODE  GUIDs to use instead of fresh ones
 #   SOURCE_DATE_EPOCH            the package's times; by default the time of the source tree's last commit
+#                                (the clock's, said in one line, outside a git checkout)
 set -eu
 usage="usage: $0 <python> <marker-section> <meludora.exe> <icon.ico> <version> <service-url> <work-dir> <out.msi>"
 [ $# -eq 8 ] || { echo "$usage" >&2; exit 2; }
@@ -30,7 +31,11 @@ if [ -n "${MELUDORA_SIGN_PKCS12:-}" ]; then
 fi
 
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || true)}
-case $epoch in ''|*[!0-9]*) echo "no SOURCE_DATE_EPOCH and no commit to take the package's time from" >&2; exit 1 ;; esac
+case $epoch in
+  ''|*[!0-9]*)
+    echo "the package's times come from the clock: no SOURCE_DATE_EPOCH and no commit to take them from"
+    epoch=$(date +%s) ;;
+esac
 fresh_guid() { "$python" -c 'import uuid; print("{%s}" % str(uuid.uuid4()).upper())'; }
 product_code=${MELUDORA_MSI_PRODUCT_CODE:-$(fresh_guid)}
 package_code=${MELUDORA_MSI_PACKAGE_CODE:-$(fresh_guid)}
