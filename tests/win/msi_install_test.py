@@ -10,7 +10,8 @@
   bridge answering "msi" for the bundle type, then the close, 0;
 - a rebuild of the same version and a newer version each leave one entry, with the new version and
   product code; an older version is refused, shows the package's message and leaves the entry;
-- the uninstall leaves nothing but the per-user profile folder.
+- the uninstall leaves nothing but the per-user profile folder;
+- a runtime registered per user is enough, one registered to a folder that is gone is none.
 """
 import os
 import re
@@ -25,7 +26,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(here), "image"))
 import windows_paths_test as paths  # noqa: E402
 from missing_engine_test import EXPECTED_TEXTS, dismiss_missing_engine_dialog, profile_folder  # noqa: E402
 from throwaway_signing import ThrowawaySigner, package, package_environment, verify  # noqa: E402
-from wine_program import Failure, WinePrefix, program_arguments, run_test, run_with_output, windows_path  # noqa: E402
+from wine_program import (RUNTIME_VERSION, STABLE_CLIENT_STATE, Failure, WinePrefix, program_arguments,  # noqa: E402
+                          run_test, run_with_output, windows_path)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALL_FAILURE = 1603
@@ -207,7 +209,31 @@ def check_lifecycle(args):
         cache = os.path.join(drive_c, "windows", "Installer")
         if os.path.isdir(cache) and os.listdir(cache):
             raise Failure("the installer's cache still holds %r" % os.listdir(cache))
-    print("ok: the uninstall leaves nothing but the profile folder")
+        print("ok: the uninstall leaves nothing but the profile folder")
+
+        # Where the runtime is registered counts as the loader counts it: per user is enough, a
+        # registration whose folder is gone is none.
+        state = paths_of_registration()
+        for case, root, folder, expected in (
+                ("registered per user only", "HKCU", "C:\\runtime\\" + RUNTIME_VERSION, 0),
+                ("registered to a missing folder", "HKLM", "C:\\runtime\\1.0.0.0", INSTALL_FAILURE)):
+            for key in state:
+                run_with_output([prefix.wine_run, "reg", "delete", key, "/f", "/reg:32"], prefix.env, 120)
+                if run_with_output([prefix.wine_run, "reg", "query", key, "/reg:32"], prefix.env, 120).returncode == 0:
+                    raise Failure("could not remove the runtime's registration %s" % key)
+            run_with_output([prefix.wine_run, "reg", "add", root + state[0][4:], "/v", "EBWebView", "/t", "REG_SZ",
+                             "/d", folder, "/f", "/reg:32"], prefix.env, 120)
+            code = installer.install(first)
+            if code != exit_status(expected):
+                raise Failure("runtime %s: the install ended with %d, expected %d" % (case, code, expected))
+            if code == 0 and installer.msiexec("/x", windows_path(first), "/qn") != 0:
+                raise Failure("runtime %s: the uninstall failed" % case)
+        print("ok: a runtime registered per user is found, one registered to a missing folder is not")
+
+
+def paths_of_registration():
+    """The stable runtime's registration key, per machine and per user."""
+    return [STABLE_CLIENT_STATE, "HKCU" + STABLE_CLIENT_STATE[4:]]
 
 
 def check_installed(installer, args, msi, signed_exe, signer, drive_c, version):
