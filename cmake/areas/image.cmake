@@ -65,21 +65,37 @@ if(WIN32)
     # Where every byte comes from, for tools/image_size/size_table.py.
     LINKER:-Map=meludora.map
     LINKER:-T,${_image_dir}/marker.ld
+    # Reproducible: no link time in the image header.
+    LINKER:--no-insert-timestamp
     # The shipped image carries no DWARF from the static runtime libraries.
     $<$<CONFIG:Release,MinSizeRel>:-s>)
   set_property(TARGET meludora APPEND PROPERTY LINK_DEPENDS ${_image_dir}/marker.ld)
 
   # --- MSI --------------------------------------------------------------------------------
+  # Signing: a certificate the build is given, never one from the repository. Each setting is a
+  # cache variable or, when that is empty, the variable of the same name in the build's environment
+  # (see package_msi.sh). The password itself only comes from the environment or its file, so that
+  # it is never written into CMakeCache.txt.
+  set(MELUDORA_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the Authenticode signing key and chain")
+  set(MELUDORA_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of MELUDORA_SIGN_PKCS12")
+  set(MELUDORA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamping server for the signatures")
+  set(_sign_settings "")
+  foreach(_setting MELUDORA_SIGN_PKCS12 MELUDORA_SIGN_PASSWORD_FILE MELUDORA_SIGN_TIMESTAMP_URL)
+    if(NOT "${${_setting}}" STREQUAL "")
+      list(APPEND _sign_settings "${_setting}=${${_setting}}")
+    endif()
+  endforeach()
   set(MELUDORA_MSI ${_package_dir}/MELUDORA-${PROJECT_VERSION}-x64.msi)
   set(_msi_exe ${_package_dir}/msi/meludora.exe)
   add_custom_command(
     OUTPUT ${MELUDORA_MSI} ${_msi_exe}
-    COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh ${MELUDORA_PYTHON} ${MELUDORA_MARKER_SECTION}
-            $<TARGET_FILE:meludora> ${CMAKE_SOURCE_DIR}/icons/icon.ico ${PROJECT_VERSION}
+    COMMAND ${CMAKE_COMMAND} -E env ${_sign_settings}
+            sh ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh ${MELUDORA_PYTHON} ${MELUDORA_MARKER_SECTION}
+            $<TARGET_FILE:meludora> ${CMAKE_SOURCE_DIR}/icons/icon.ico ${PROJECT_VERSION} ${MELUDORA_SERVICE_URL}
             ${_package_dir}/msi ${MELUDORA_MSI}
     DEPENDS meludora ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh
             ${CMAKE_SOURCE_DIR}/tools/package/set_marker.py ${CMAKE_SOURCE_DIR}/tools/package/meludora.wxs
-            ${CMAKE_SOURCE_DIR}/icons/icon.ico
+            ${CMAKE_SOURCE_DIR}/tools/package/msi_summary_times.py ${CMAKE_SOURCE_DIR}/icons/icon.ico
     COMMENT "Packaging MELUDORA-${PROJECT_VERSION}-x64.msi"
     VERBATIM)
   add_custom_target(meludora_msi ALL DEPENDS ${MELUDORA_MSI})
@@ -133,12 +149,30 @@ if(WIN32)
                    --manifest ${CMAKE_SOURCE_DIR}/resources/meludora.manifest)
   add_test(NAME image_msi
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_msi.py --msi ${MELUDORA_MSI} --exe ${_msi_exe}
+                   --service-url ${MELUDORA_SERVICE_URL}
+                   --engine-dialog ${CMAKE_SOURCE_DIR}/shell/win32/missing_engine_dialog_win32.cpp
                    --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --work ${_image_dir}/msi-extract)
   # The map is written beside the executable by the link (see above).
   add_test(NAME image_linked_members
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_linked_members.py
                    --map $<TARGET_FILE_DIR:meludora>/meludora.map)
-  list(APPEND _image_test_names image_pe image_msi image_linked_members)
+  # Signing with a throwaway certificate and a loopback time-stamping authority made at test time.
+  add_test(NAME image_msi_signing
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_msi_signing.py
+                   --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh --python ${MELUDORA_PYTHON}
+                   --section ${MELUDORA_MARKER_SECTION} --exe $<TARGET_FILE:meludora>
+                   --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --version ${PROJECT_VERSION}
+                   --service-url ${MELUDORA_SERVICE_URL} --work ${_image_dir}/signing)
+  # A second clean build of the program from a copy of the working tree in another folder.
+  add_test(NAME image_reproducible
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_reproducible.py
+                   --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR} --exe $<TARGET_FILE:meludora>
+                   --preset windows-cross --service-url ${MELUDORA_SERVICE_URL}
+                   --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh --python ${MELUDORA_PYTHON}
+                   --section ${MELUDORA_MARKER_SECTION} --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico
+                   --version ${PROJECT_VERSION} --work ${_image_dir}/reproducible)
+  set_tests_properties(image_reproducible PROPERTIES RUN_SERIAL TRUE)
+  list(APPEND _image_test_names image_pe image_msi image_linked_members image_msi_signing image_reproducible)
 elseif(TARGET meludora_deb)
   add_test(NAME image_deb
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_deb.py --deb ${MELUDORA_DEB} --exe ${_deb_exe}
@@ -147,3 +181,6 @@ elseif(TARGET meludora_deb)
   list(APPEND _image_test_names image_deb)
 endif()
 set_tests_properties(${_image_test_names} PROPERTIES LABELS image TIMEOUT 300)
+if(WIN32)
+  set_tests_properties(image_reproducible PROPERTIES TIMEOUT 3600)
+endif()

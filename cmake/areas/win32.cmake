@@ -82,6 +82,19 @@ if(MELUDORA_BACKEND STREQUAL "win32")
                    --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE})
   set_tests_properties(win32_engine_creation PROPERTIES LABELS wine TIMEOUT 420 RUN_SERIAL TRUE)
 
+  # The signed MSI under msiexec: the runtime check, the install, the installed program with and
+  # without a runtime, upgrades, the refused downgrade and the uninstall.
+  add_test(NAME win32_msi_install
+           COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/msi_install_test.py
+                   --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
+                   --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
+                   --main-class PortholeMain --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh
+                   --python ${MELUDORA_PYTHON} --section ${MELUDORA_MARKER_SECTION}
+                   --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --version ${PROJECT_VERSION}
+                   --service-url ${MELUDORA_SERVICE_URL} --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
+                   --identifier com.meludora.app --artefacts ${CMAKE_BINARY_DIR}/win-artefacts/msi)
+  set_tests_properties(win32_msi_install PROPERTIES LABELS wine TIMEOUT 900 RUN_SERIAL TRUE)
+
   # The program driven by the scripted stand-in engine, once per capability mode: the bridge, the
   # schemes and the engine's events end to end, and the faults a real engine would hit.
   foreach(mode base extended)

@@ -107,7 +107,18 @@ def check_marker_text(pe, section, text):
         check("marker text", pe.get_data(rva, 3), text.encode())
 
 
-def check_only_marker_differs(built, packaged, pe_built, section):
+def without_signature(packaged, pe):
+    """A signed release's image without its Authenticode signature (the certificate table appended at
+    the end, named by the security data directory), and the directory entry's file offsets."""
+    security = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    entry = security.get_file_offset()
+    if not security.VirtualAddress:
+        return packaged, set()
+    check("signature at the end of the image", security.VirtualAddress + security.Size, len(packaged))
+    return packaged[:security.VirtualAddress], set(range(entry, entry + 8))
+
+
+def check_only_marker_differs(built, packaged, pe_built, section, allowed_extra=()):
     if len(built) != len(packaged):
         failures.append(f"packaged image size {len(packaged)} differs from the built {len(built)}")
         return
@@ -120,6 +131,7 @@ def check_only_marker_differs(built, packaged, pe_built, section):
     allowed |= set(range(text, text + 3))
     checksum = pe_built.OPTIONAL_HEADER.get_file_offset() + 64
     allowed |= set(range(checksum, checksum + 4))
+    allowed |= set(allowed_extra)
     stray = []
     for block in range(0, len(built), 4096):
         if built[block:block + 4096] != packaged[block:block + 4096]:
@@ -277,7 +289,8 @@ def main():
     check_marker_layout(pe, args.section)
     check_marker_text(pe, args.section, "MSI")
     check_marker_text(pe_built, args.section, "")
-    check_only_marker_differs(built, packaged, pe_built, args.section)
+    unsigned, signature_entry = without_signature(packaged, pe)
+    check_only_marker_differs(built, unsigned, pe_built, args.section, signature_entry)
 
     for failure in failures:
         print(failure)

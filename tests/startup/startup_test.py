@@ -2,6 +2,7 @@
 """Start-up paths of the real program (headless backend): exit status and fatal reports."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -24,6 +25,12 @@ def run(program, env_extra=None, stderr=subprocess.PIPE):
 
 
 class StartupTest(unittest.TestCase):
+    def assertSourcePosition(self, line, expected_file):
+        """The report's position names the file relative to the source tree: no builder's folder."""
+        position = re.search(r"failed at (\S+):\d+:\d+:$", line)
+        self.assertIsNotNone(position, line)
+        self.assertEqual(position.group(1), expected_file, line)
+
     def test_closing_the_last_window_exits_with_zero(self):
         result = run(ARGS.headless)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
@@ -34,6 +41,7 @@ class StartupTest(unittest.TestCase):
         err = result.stderr.decode()
         self.assertEqual(result.returncode, 101, err)
         self.assertIn("thread 'main' failed at", err)
+        self.assertSourcePosition(err.splitlines()[0], "src/main.cpp")
         self.assertIn("unable to create thread with 8MiB stack: ", err)
         self.assertIn("os error 11", err)
 
@@ -43,6 +51,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(result.returncode, 101, err)
         lines = err.splitlines()
         self.assertTrue(lines[0].startswith("thread 'create the generated app context' failed at"), err)
+        self.assertSourcePosition(lines[0], "src/main.cpp")
         self.assertIn("invalid service address `https://exa mple.invalid/`", err)
         self.assertEqual(lines[-1], "the generated application context failed during its creation")
 

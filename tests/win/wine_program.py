@@ -83,12 +83,15 @@ class WinePrefix:
                               timeout=240)
         if made.returncode != 0:
             raise Failure("could not make the private wine prefix: " + made.stdout + made.stderr)
-        if engine is None:
-            return
+        if engine is not None:
+            self.install_engine(engine)
+
+    def install_engine(self, engine):
+        """Installs the stand-in engine as the stable runtime, registered per machine."""
         runtime = os.path.join(self.env["WINEPREFIX"], "drive_c", "runtime", RUNTIME_VERSION, "EBWebView", "x64")
         os.makedirs(runtime)
         shutil.copy(engine, os.path.join(runtime, "EmbeddedBrowserWebView.dll"))
-        subprocess.run([wine_run, "reg", "add", STABLE_CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ",
+        subprocess.run([self.wine_run, "reg", "add", STABLE_CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ",
                         "/d", "C:\\runtime\\" + RUNTIME_VERSION, "/f", "/reg:32"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 

@@ -9,7 +9,7 @@ MELUDORA_PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
   bubblewrap xdg-dbus-proxy xsettingsd
-  msitools wixl python3 python3-pefile dpkg-dev curl nodejs binutils-mingw-w64-x86-64
+  msitools wixl osslsigncode openssl python3 python3-pefile dpkg-dev curl nodejs binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev
   chromium
 )
@@ -37,7 +37,8 @@ MELUDORA_TOOLS=(
   Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xwininfo:x11-utils xdotool:xdotool
   import:imagemagick convert:imagemagick dbus-run-session:dbus-x11
   bwrap:bubblewrap xdg-dbus-proxy:xdg-dbus-proxy xsettingsd:xsettingsd
-  msiinfo:msitools msiextract:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
+  msiinfo:msitools msiextract:msitools msibuild:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
+  osslsigncode:osslsigncode openssl:openssl git:git
   dpkg-source:dpkg-dev curl:curl
   clang:clang clang++:clang
   chromium:chromium
