@@ -173,10 +173,13 @@ def main():
 
     # The checksums: one line per file, every file, each right.
     sums = {}
-    with open(os.path.join(root, "DEBIAN/md5sums")) as f:
-        for line in f.read().splitlines():
-            digest, path = line.split("  ", 1)
-            sums[path] = digest
+    md5sums = os.path.join(root, "DEBIAN/md5sums")
+    check("the package has md5sums", os.path.isfile(md5sums), True)
+    if os.path.isfile(md5sums):
+        with open(md5sums) as f:
+            for line in f.read().splitlines():
+                digest, _, path = line.partition("  ")
+                sums[path] = digest
     check("files with a checksum", sorted(sums), sorted(p[2:] for p in listed))
     for path, digest in sums.items():
         if os.path.isfile(os.path.join(root, path)):

@@ -63,7 +63,14 @@ def compare(what, first, second, names):
     at = next((i for i, (x, y) in enumerate(zip(one, other)) if x != y), min(len(one), len(other)))
     if what == "package":
         left, right = deb_members(first), deb_members(second)
-        where = ", ".join(sorted(n for n in left.keys() | right.keys() if left.get(n) != right.get(n))) or "the ar framing"
+        aspects = ("mode", "time", "owner", "content")
+        differing = []
+        for name in sorted(left.keys() | right.keys()):
+            if name not in left or name not in right:
+                differing.append(f"{name} (only in one)")
+            elif left[name] != right[name]:
+                differing.append(f"{name} ({', '.join(a for a, x, y in zip(aspects, left[name], right[name]) if x != y)})")
+        where = ", ".join(differing) or "the ar framing"
     else:
         where = f"section {elf_section_at(first, at)}"
     check(f"{what} of {names}: first difference at byte {at} ({where})", True, False)
