@@ -101,16 +101,25 @@ if(WIN32)
   add_custom_target(meludora_msi ALL DEPENDS ${MELUDORA_MSI})
 elseif(MELUDORA_BACKEND STREQUAL "gtk" AND NOT MELUDORA_SANITIZE)
   # --- Debian package ---------------------------------------------------------------------
+  # The tray library the program opens at run time (its soname, read where the program names it),
+  # which the package depends on beside what the program is linked against.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/shell/gtk/indicator_library.cpp _indicator_line REGEX "kLibraryName = \"[^\"]+\"")
+  string(REGEX REPLACE ".*kLibraryName = \"([^\"]+)\".*" "\\1" MELUDORA_INDICATOR_LIBRARY "${_indicator_line}")
+  if(NOT MELUDORA_INDICATOR_LIBRARY MATCHES "^lib[a-z0-9-]+\\.so\\.[0-9]+$")
+    message(FATAL_ERROR "cannot read kLibraryName from shell/gtk/indicator_library.cpp")
+  endif()
   set(MELUDORA_DEB ${_package_dir}/meludora_${PROJECT_VERSION}_amd64.deb)
   set(_deb_exe ${_package_dir}/deb/meludora)
+  set(_deb_sources com.meludora.app.desktop com.meludora.app.metainfo.xml.in meludora.1.in copyright.in
+                   changelog.in lintian-overrides deb-control.in package_deb.sh set_marker.py)
+  list(TRANSFORM _deb_sources PREPEND ${CMAKE_SOURCE_DIR}/tools/package/)
   add_custom_command(
     OUTPUT ${MELUDORA_DEB} ${_deb_exe}
     COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package/package_deb.sh ${MELUDORA_PYTHON} ${MELUDORA_MARKER_SECTION}
             $<TARGET_FILE:meludora> ${CMAKE_SOURCE_DIR}/icons ${PROJECT_VERSION}
-            ${_package_dir}/deb ${MELUDORA_DEB}
-    DEPENDS meludora ${CMAKE_SOURCE_DIR}/tools/package/package_deb.sh
-            ${CMAKE_SOURCE_DIR}/tools/package/set_marker.py ${CMAKE_SOURCE_DIR}/tools/package/meludora.desktop
-            ${CMAKE_SOURCE_DIR}/tools/package/deb-control.in
+            ${_package_dir}/deb ${MELUDORA_DEB} ${MELUDORA_SOURCE_DATE_EPOCH_FILE} ${MELUDORA_SERVICE_URL}
+            ${MELUDORA_INDICATOR_LIBRARY}
+    DEPENDS meludora ${_deb_sources} ${MELUDORA_SOURCE_DATE_EPOCH_FILE}
             ${CMAKE_SOURCE_DIR}/icons/32x32.png ${CMAKE_SOURCE_DIR}/icons/128x128.png
             ${CMAKE_SOURCE_DIR}/icons/128x128@2x.png
     COMMENT "Packaging meludora_${PROJECT_VERSION}_amd64.deb"
@@ -165,7 +174,7 @@ if(WIN32)
                    --service-url ${MELUDORA_SERVICE_URL} --work ${_image_dir}/signing)
   # A second clean build of the program from a copy of the working tree in another folder.
   add_test(NAME image_reproducible
-           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_reproducible.py
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_reproducible_msi.py
                    --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR} --exe $<TARGET_FILE:meludora>
                    --preset windows-cross --service-url ${MELUDORA_SERVICE_URL}
                    --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh --python ${MELUDORA_PYTHON}
@@ -174,13 +183,47 @@ if(WIN32)
   set_tests_properties(image_reproducible PROPERTIES RUN_SERIAL TRUE)
   list(APPEND _image_test_names image_pe image_msi image_linked_members image_msi_signing image_reproducible)
 elseif(TARGET meludora_deb)
+  # What the package must agree with, read where the program takes it from.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/config/context.cpp _identifier_line REGEX "kIdentifier = \"[^\"]+\"")
+  string(REGEX REPLACE ".*kIdentifier = \"([^\"]+)\".*" "\\1" _identifier "${_identifier_line}")
+  file(STRINGS ${CMAKE_SOURCE_DIR}/shell/core/names.h _sandbox_line REGEX "kWebSandboxOptOutVariable = \"[^\"]+\"")
+  string(REGEX REPLACE ".*kWebSandboxOptOutVariable = \"([^\"]+)\".*" "\\1" _sandbox_variable "${_sandbox_line}")
+  if(NOT _identifier MATCHES "^[a-z0-9.]+$" OR NOT _sandbox_variable MATCHES "^[A-Z_]+$")
+    message(FATAL_ERROR "cannot read kIdentifier (config/context.cpp) or kWebSandboxOptOutVariable (shell/core/names.h)")
+  endif()
   add_test(NAME image_deb
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_deb.py --deb ${MELUDORA_DEB} --exe ${_deb_exe}
                    --section ${MELUDORA_MARKER_SECTION} --icons ${CMAKE_SOURCE_DIR}/icons
-                   --work ${_image_dir}/deb-extract)
-  list(APPEND _image_test_names image_deb)
+                   --work ${_image_dir}/deb-extract --source ${CMAKE_SOURCE_DIR} --identifier ${_identifier}
+                   --sandbox-variable ${_sandbox_variable} --runtime-library ${MELUDORA_INDICATOR_LIBRARY})
+  # Debian's own checkers, each on the package as it is. lintian: every tag counts, those that the
+  # package overrides (with its reasons) excepted; the explanations are printed with each tag.
+  add_test(NAME image_deb_lintian
+           COMMAND lintian --pedantic --display-info --display-experimental --info
+                   --fail-on error,warning,info,pedantic,experimental ${MELUDORA_DEB})
+  set(_member ${MELUDORA_PYTHON} ${_image_tests}/check_deb_member.py --deb ${MELUDORA_DEB} --member)
+  add_test(NAME image_deb_desktop_entry
+           COMMAND ${_member} usr/share/applications/${_identifier}.desktop -- desktop-file-validate)
+  add_test(NAME image_deb_metainfo
+           COMMAND ${_member} usr/share/metainfo/${_identifier}.metainfo.xml
+                   -- appstreamcli validate --no-net --pedantic --strict --explain)
+  # Debian's C library start files (Scrt1.o, crti.o, crtn.o) carry no control-flow protection
+  # property, so no program linked on Debian 12 can have one; the program's own code is still
+  # built with -fcf-protection.
+  add_test(NAME image_deb_hardening
+           COMMAND ${_member} usr/bin/meludora -- hardening-check --nocfprotection)
+  # Two more builds of the program and the package, from nothing, in folders of their own.
+  add_test(NAME image_deb_reproducible
+           COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_reproducible_deb.py --source ${CMAKE_SOURCE_DIR}
+                   --this-build ${CMAKE_BINARY_DIR} --version ${PROJECT_VERSION}
+                   --service-url ${MELUDORA_SERVICE_URL})
+  list(APPEND _image_test_names image_deb image_deb_lintian image_deb_desktop_entry image_deb_metainfo
+                                image_deb_hardening)
 endif()
 set_tests_properties(${_image_test_names} PROPERTIES LABELS image TIMEOUT 300)
 if(WIN32)
   set_tests_properties(image_reproducible PROPERTIES TIMEOUT 3600)
+endif()
+if(TEST image_deb_reproducible)
+  set_tests_properties(image_deb_reproducible PROPERTIES LABELS image TIMEOUT 1500)
 endif()

@@ -4,9 +4,9 @@
 
 namespace porthole {
 
-Result<std::unique_ptr<Backend>> makeBackend() {
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& applicationId) {
     gtk::startSandboxCheck();
-    if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (is a display available?)");
+    if (auto started = gtk::startGtk(applicationId); !started) return fail(started.message());
     return std::unique_ptr<Backend>(std::make_unique<gtk::GtkBackend>());
 }
 

@@ -97,6 +97,12 @@ void attachDownloads(NativeWebView& webview, WebKitWebContext* context);
 // F5 and Ctrl+R reload the page; Ctrl+Shift+R and Ctrl+F5 reload it from the network.
 void attachReloadKeys(NativeWebView& webview);
 
+// Names the program after the application identifier and starts GTK. The desktop matches a
+// window to its desktop entry (com.meludora.app.desktop, and so its icon and name) by the window's
+// class on X11 (WM_CLASS, both its instance and class parts) and by its application id on Wayland;
+// GTK takes both from the program name and class set here, before any window exists.
+Result<void> startGtk(const std::string& applicationId);
+
 // Starts checking, in a child process, that this machine can create the content process sandbox,
 // unless the user opted out. Called before GTK starts, so the check runs meanwhile.
 void startSandboxCheck();

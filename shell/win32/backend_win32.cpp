@@ -18,7 +18,7 @@
 
 namespace porthole {
 
-Result<std::unique_ptr<Backend>> makeBackend() {
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& /*applicationId*/) {
     // The check searches the same channels as the creation, which passes these options.
     win32::ComPtr<ICoreWebView2EnvironmentOptions> options(win32::makeEnvironmentOptions({}));
     LPWSTR version = nullptr;

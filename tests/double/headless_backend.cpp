@@ -5,7 +5,7 @@
 
 namespace porthole {
 
-Result<std::unique_ptr<Backend>> makeBackend() {
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& /*applicationId*/) {
     auto backend = std::make_unique<testing::RecordingBackend>();
     backend->closeWindowsWhenIdle(true);
     return std::unique_ptr<Backend>(std::move(backend));

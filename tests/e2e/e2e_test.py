@@ -22,6 +22,9 @@ from program_env import (expect_clean_exit, find_window, home_folders, launch_co
 from stand_in import StandIn  # noqa: E402
 
 TITLE = "MELUDORA - Raspe e Ganhe PIX na hora!"
+# The desktop entry is com.meludora.app.desktop with StartupWMClass=com.meludora.app: the desktop
+# finds the window's icon and name through its class.
+WINDOW_CLASS = "com.meludora.app"
 
 
 def window_colours(window, path):
@@ -45,6 +48,11 @@ def inspect_window(window):
     hints = run("xprop", "-id", window, "WM_NORMAL_HINTS").stdout
     check("fixed size hints (min = max = 444 x 768)",
           "minimum size: 444 by 768" in hints and "maximum size: 444 by 768" in hints, hints.strip())
+
+    window_class = run("xprop", "-id", window, "WM_CLASS").stdout
+    parts = re.search(r'= "([^"]*)", "([^"]*)"', window_class)
+    check("window class (instance and class) is the desktop entry's",
+          parts is not None and parts.groups() == (WINDOW_CLASS, WINDOW_CLASS), window_class.strip())
 
     icon = run("xprop", "-id", window, "_NET_WM_ICON").stdout
     check("window icon set", "Icon (128 x 128)" in icon, icon[:120].strip())

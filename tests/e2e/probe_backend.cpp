@@ -40,9 +40,9 @@ std::string readProbe() {
 
 namespace porthole {
 
-Result<std::unique_ptr<Backend>> makeBackend() {
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& applicationId) {
     porthole::gtk::startSandboxCheck();
-    if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (is a display available?)");
+    if (auto started = porthole::gtk::startGtk(applicationId); !started) return fail(started.message());
     return std::unique_ptr<Backend>(std::make_unique<ProbeBackend>(readProbe()));
 }
 

@@ -10,6 +10,7 @@ MELUDORA_PACKAGES=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick dbus-x11 xfonts-base at-spi2-core
   bubblewrap xdg-dbus-proxy xsettingsd
   msitools wixl osslsigncode openssl python3 python3-pefile dpkg-dev curl nodejs binutils-mingw-w64-x86-64
+  lintian desktop-file-utils appstream devscripts
   clang libclang-rt-14-dev
   chromium
 )
@@ -39,7 +40,8 @@ MELUDORA_TOOLS=(
   bwrap:bubblewrap xdg-dbus-proxy:xdg-dbus-proxy xsettingsd:xsettingsd
   msiinfo:msitools msiextract:msitools msibuild:msitools wixl:wixl dpkg-deb:dpkg flock:util-linux
   osslsigncode:osslsigncode openssl:openssl git:git
-  dpkg-source:dpkg-dev curl:curl
+  dpkg-source:dpkg-dev dpkg-shlibdeps:dpkg-dev curl:curl
+  lintian:lintian desktop-file-validate:desktop-file-utils appstreamcli:appstream hardening-check:devscripts
   clang:clang clang++:clang
   chromium:chromium
 )

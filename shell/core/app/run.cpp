@@ -8,7 +8,7 @@ namespace porthole {
 AppBuilder AppBuilder::withDefaults() { return AppBuilder{makeInvokeKey()}; }
 
 std::variant<int, RunFailure> runApp(AppBuilder builder, AppContext context) {
-    auto backend = makeBackend();
+    auto backend = makeBackend(context.config.identifier);
     if (!backend) return RunFailure{RunFailure::Stage::BuildShell, backend.message()};
     Shell shell(**backend, context, std::move(builder.invokeKey));
     auto code = shell.run();

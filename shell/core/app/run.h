@@ -18,8 +18,9 @@ struct AppBuilder {
     static AppBuilder withDefaults();
 };
 
-// Provided by the backend linked into the program.
-Result<std::unique_ptr<Backend>> makeBackend();
+// Provided by the backend linked into the program. `applicationId` is the application identifier:
+// where the desktop names an application (window class, application id), it uses this name.
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& applicationId);
 
 // Builds the shell over the platform's backend and runs the event loop. Returns the loop's exit
 // code; fails with the error text when the shell cannot be built ("erro ao rodar app" follows)
