@@ -27,7 +27,7 @@ std::string fileText(const std::string& path) {
 
 namespace porthole {
 
-Result<std::unique_ptr<Backend>> makeBackend() {
+Result<std::unique_ptr<Backend>> makeBackend(const std::string& /*applicationId*/) {
     chromium::BrowserOptions options;
     if (auto executable = variable("MELUDORA_CHROMIUM"); !executable.empty()) options.executable = executable;
     std::istringstream lines(variable("MELUDORA_CHROMIUM_ARGUMENTS"));
