@@ -14,6 +14,7 @@
 
 #include "core/app/desktop_types.h"
 #include "core/app/navigation_failure.h"
+#include "core/app/process_failure.h"
 #include "core/app/types.h"
 #include "core/app/webview_setup.h"
 #include "core/app/window_definition.h"
@@ -66,6 +67,10 @@ public:
     // its own error page then does.
     virtual bool navigationFailed(const std::string& webviewLabel, const std::string& url,
                                   NavigationFailure failure) = 0;
+    // One of the engine's processes under the web view failed. Called from inside the engine's
+    // event: the core acts on a later turn (a navigation, or destroyWebView then createWebView
+    // with the same label in the same window).
+    virtual void processFailed(const std::string& webviewLabel, ProcessFailure failure) = 0;
 
 protected:
     ~WebViewEventSink() = default;
