@@ -93,7 +93,6 @@ class Checks:
 
 def renderer(prefix, args, names):
     start = "Navigate " + args.start_address
-    offline = "Navigate " + LOCAL + "/offline.html?reason=no-connection"
     scenario = [
         {"mode": args.mode},
         {"event": "content_loading"},
@@ -103,11 +102,6 @@ def renderer(prefix, args, names):
         failed("gpu", "gpu_process_exited", **{"await": False}),
         failed("unresponsive", "render_process_unresponsive"),
         invoke(names, "bridge"),
-        # The local offline page is shown (the service failed), and its renderer ends.
-        {"event": "navigation_completed", "id": "offline", "success": False, "web_error_status": HOST_NAME_NOT_RESOLVED},
-        failed("frame", "frame_render_process_exited", **{"await": False}),
-        {"event": "content_loading"},
-        failed("local-exited", "render_process_exited"),
     ]
     c = Checks("renderer failures (%s)" % args.mode, prefix.play(args.program, scenario, args.probe, args.main_class))
     c.recovered_by("render-exited", start)
@@ -116,12 +110,27 @@ def renderer(prefix, args, names):
     c.check(between is not None and not any(l.startswith(("Navigate", "Reload")) for l in between),
             "a GPU process ending loaded something: %r" % between)
     c.refused("bridge")
+    c.check(c.count(lambda l: l.startswith("userDataFolder ")) == 1, "a renderer failure made a new environment")
+    c.check(c.count(lambda l: l.startswith("Close")) == 1, "the controller was closed before the end")
+    c.finish()
+
+
+def local_page(prefix, args):
+    offline = "Navigate " + LOCAL + "/offline.html?reason=no-connection"
+    scenario = [
+        {"mode": args.mode},
+        # The service cannot be reached: the local offline page is shown, and its renderer ends.
+        {"event": "navigation_completed", "id": "offline", "success": False, "web_error_status": HOST_NAME_NOT_RESOLVED},
+        failed("frame", "frame_render_process_exited", **{"await": False}),
+        {"event": "content_loading"},
+        failed("local-exited", "render_process_exited"),
+    ]
+    c = Checks("the local page's renderer (%s)" % args.mode,
+               prefix.play(args.program, scenario, args.probe, args.main_class))
     c.recovered_by("local-exited", offline)
     between = c.lines_between("frame", "local-exited")
     c.check(between is not None and not any(l.startswith(("Navigate", "Reload")) for l in between),
             "a subframe's renderer ending loaded something: %r" % between)
-    c.check(c.count(lambda l: l.startswith("userDataFolder ")) == 1, "a renderer failure made a new environment")
-    c.check(c.count(lambda l: l.startswith("Close")) == 1, "the controller was closed before the end")
     c.finish()
 
 
@@ -207,6 +216,7 @@ def run_all(args):
     names = read_names(args.names)
     with WinePrefix(args.wine_run, args.engine, "meludora-process-") as prefix:
         renderer(prefix, args, names)
+        local_page(prefix, args)
         browser(prefix, args, names)
         bounded(prefix, args, names)
 
