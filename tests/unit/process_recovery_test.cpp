@@ -236,9 +236,9 @@ TEST_F(Failures, ClosingTheWindowWhileTheEngineStartsAgainEndsNormally) {
     failed(ProcessFailure::EngineExited);
     EXPECT_EQ(h.backend.exitCode(), 0);
     EXPECT_FALSE(h.shell->processRecovery().status("main"));
-    EXPECT_TRUE(h.backend.pendingDelays().empty() ||
-                std::all_of(h.backend.pendingDelays().begin(), h.backend.pendingDelays().end(),
-                            [](milliseconds delay) { return delay != milliseconds(2000); }));
+    // No later try of a web view whose window is gone.
+    const auto delays = h.backend.pendingDelays();
+    EXPECT_EQ(std::count(delays.begin(), delays.end(), milliseconds(2000)), 0);
 }
 
 TEST_F(Failures, AWebViewGoneBeforeTheNextTurnIsLeftAlone) {
