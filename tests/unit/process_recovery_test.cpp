@@ -88,6 +88,8 @@ TEST_F(Failures, EachKindOfFailureGetsItsAnswerOnALaterTurn) {
 
 TEST_F(Failures, TheNewWebViewIsMadeAsAtStart) {
     failed(ProcessFailure::EngineExited);
+    ASSERT_EQ(count("destroyWebView main"), 1);
+    ASSERT_EQ(count(std::string("createWebView main in main -> ") + kService), 2);
     ASSERT_TRUE(h.backend.hasWebView("main"));
     const WebViewSetup& again = h.backend.webview("main").setup;
     EXPECT_EQ(h.backend.webview("main").windowLabel, "main");
