@@ -78,7 +78,8 @@ def run_program(args, home, artefacts):
     probe = write_probe(home, "process_probe.js", {"@REPORT@": f"http://127.0.0.1:{port}",
                                                     "@STOPPED@": "/stopped.html",
                                                     "@INTERNALS@": "__PORTHOLE_INTERNALS__"})
-    env = program_env(home, probe, args.address_variable, f"http://127.0.0.1:{port}/")
+    env = program_env(home, probe, args.address_variable, f"http://127.0.0.1:{port}/",
+                      LANG="pt_BR.UTF-8", LANGUAGE="pt_BR:pt", LC_ALL="pt_BR.UTF-8")
     stand_in.start()
     log_path = artefacts / "program-process-failure.log"
     program = start_program(args.program, env, log_path)
