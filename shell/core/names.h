@@ -61,6 +61,11 @@ inline constexpr std::string_view kOfflinePage = "/offline.html";
 inline constexpr std::string_view kOfflineReasonParameter = "reason";
 inline constexpr std::string_view kRetryServicePath = "/retry-service";
 
+// The bundle's page shown once the engine's processes have failed too often in a short time, and
+// the local address its button opens to ask for the page it replaced again.
+inline constexpr std::string_view kStoppedPage = "/stopped.html";
+inline constexpr std::string_view kTryAgainPath = "/try-again";
+
 // Native names.
 inline constexpr std::string_view kWindowClassName = "PortholeMain";
 inline constexpr std::string_view kWebViewClassName = "PortholeWebView";

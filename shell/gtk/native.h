@@ -86,6 +86,8 @@ void setEnginePreferDark(bool dark);
 
 // What a load error of the engine means for the shell.
 NavigationFailure navigationFailureOf(const GError* error);
+// Why the web process of a web view ended, as the core reads it (process_failure.cpp).
+ProcessFailure processFailureOf(WebKitWebProcessTerminationReason reason);
 
 // Registers the setup's custom schemes on the web view's context.
 void registerSchemes(GtkBackend& backend, NativeWebView& webview, WebKitWebContext* context,

@@ -124,6 +124,12 @@ gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertif
                                                                                                              : FALSE;
 }
 
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* w = static_cast<NativeWebView*>(data);
+    // The view stays usable: its next load starts a new web process.
+    if (live(w)) w->sink->processFailed(w->label, processFailureOf(reason));
+}
+
 gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<NativeWebView*>(data);
     if (live(w)) w->sink->webviewFocusChanged(w->label, true);
@@ -313,6 +319,7 @@ Result<std::unique_ptr<NativeWebView>> openWebView(GtkBackend& backend, NativeWi
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), self);
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), self);
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors), self);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), self);
     g_signal_connect(view, "focus-in-event", G_CALLBACK(onFocusIn), self);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(onFocusOut), self);
     attachDownloads(*w, context);

@@ -44,6 +44,7 @@ struct COREWEBVIEW2_COLOR {
     X(COREWEBVIEW2_PERMISSION_KIND, std::int32_t) \
     X(COREWEBVIEW2_PERMISSION_STATE, std::int32_t) \
     X(COREWEBVIEW2_PREFERRED_COLOR_SCHEME, std::int32_t) \
+    X(COREWEBVIEW2_PROCESS_FAILED_KIND, std::int32_t) \
     X(COREWEBVIEW2_RELEASE_CHANNELS, std::int32_t) \
     X(COREWEBVIEW2_SCROLLBAR_STYLE, std::int32_t) \
     X(COREWEBVIEW2_WEB_RESOURCE_CONTEXT, std::int32_t) \
@@ -82,6 +83,18 @@ struct COREWEBVIEW2_COLOR {
     V(COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO, 0) \
     V(COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT, 1) \
     V(COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK, 2)
+
+#define PORTHOLE_WV2_VALUES_COREWEBVIEW2_PROCESS_FAILED_KIND(V) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, 0) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, 1) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, 2) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, 3) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, 4) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED, 5) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, 6) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED, 7) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED, 8) \
+    V(COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED, 9)
 
 #define PORTHOLE_WV2_VALUES_COREWEBVIEW2_RELEASE_CHANNELS(V) \
     V(COREWEBVIEW2_RELEASE_CHANNELS_NONE, 0) \
@@ -190,8 +203,6 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2PrintSettings) \
     X(ICoreWebView2PrintToPdfCompletedHandler) \
     X(ICoreWebView2PrintToPdfStreamCompletedHandler) \
-    X(ICoreWebView2ProcessFailedEventArgs) \
-    X(ICoreWebView2ProcessFailedEventHandler) \
     X(ICoreWebView2ProcessInfoCollection) \
     X(ICoreWebView2ProcessInfosChangedEventHandler) \
     X(ICoreWebView2RasterizationScaleChangedEventHandler) \
@@ -232,6 +243,9 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
 
 #define PORTHOLE_WV2_SLOTS_ICoreWebView2NewWindowRequestedEventHandler(X) \
     X(Invoke, (ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args))
+
+#define PORTHOLE_WV2_SLOTS_ICoreWebView2ProcessFailedEventHandler(X) \
+    X(Invoke, (ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args))
 
 #define PORTHOLE_WV2_SLOTS_ICoreWebView2PermissionRequestedEventHandler(X) \
     X(Invoke, (ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args))
@@ -786,6 +800,9 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(put_State, (COREWEBVIEW2_PERMISSION_STATE state)) \
     X(GetDeferral, (ICoreWebView2Deferral** deferral))
 
+#define PORTHOLE_WV2_SLOTS_ICoreWebView2ProcessFailedEventArgs(X) \
+    X(get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind))
+
 #define PORTHOLE_WV2_SLOTS_ICoreWebView2WebMessageReceivedEventArgs(X) \
     X(get_Source, (LPWSTR* value)) \
     X(get_WebMessageAsJson, (LPWSTR* value)) \
@@ -832,6 +849,7 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2NavigationStartingEventHandler, IUnknown, "9adbe429-f36d-432b-9ddc-f8881fbd76e3", 4) \
     X(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, "d4c185fe-c81c-4989-97af-2d3fa7ab5651", 4) \
     X(ICoreWebView2PermissionRequestedEventHandler, IUnknown, "15e1c6a3-c72a-4df3-91d7-d097fbec6bfd", 4) \
+    X(ICoreWebView2ProcessFailedEventHandler, IUnknown, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1", 4) \
     X(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2", 4) \
     X(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71", 4) \
     X(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039", 4) \
@@ -910,6 +928,7 @@ PORTHOLE_WV2_OPAQUE_ENUMS(PORTHOLE_WV2_DECLARE_OPAQUE_ENUM)
     X(ICoreWebView2NavigationStartingEventArgs, IUnknown, "5b495469-e119-438a-9b18-7604f25f2e49", 10) \
     X(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, "34acb11c-fc37-4418-9132-f9c21d1eafb9", 11) \
     X(ICoreWebView2PermissionRequestedEventArgs, IUnknown, "973ae2ef-ff18-4894-8fb2-3c758f046810", 9) \
+    X(ICoreWebView2ProcessFailedEventArgs, IUnknown, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca", 4) \
     X(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, "0f99a40c-e962-4207-9e92-e3d542eff849", 6) \
     X(ICoreWebView2WebResourceRequest, IUnknown, "97055cd4-512c-4264-8b5f-e3f446cea6a5", 10) \
     X(ICoreWebView2WebResourceRequestedEventArgs, IUnknown, "453e667f-12c7-49d4-be6d-ddbe7956f57a", 8) \

@@ -6,6 +6,7 @@
 #include "core/webview2/pseudo_host.h"
 #include "win32/drop_target_win32.h"
 #include "win32/engine_creation_win32.h"
+#include "win32/process_failures_win32.h"
 #include "win32/scheme_requests_win32.h"
 #include "win32/webview_events_win32.h"
 #include "win32/webview_settings_win32.h"
@@ -84,6 +85,7 @@ Result<void> WebView::build(const std::wstring& profileFolder) {
     if (auto r = applyBackground(controller_.get(), setup_); !r) return r;
     if (auto r = applySettings(webview_.get(), setup_); !r) return r;
     if (auto r = addPageEventHandlers(webview_.get(), link_); !r) return r;
+    if (auto r = addProcessFailedHandler(webview_.get(), link_); !r) return r;
     // The first script is the page's `ipc` object, which the message handler answers.
     if (!setup_.startupScripts.empty()) {
         if (auto r = addDocumentScript(webview_.get(), setup_.startupScripts.front().source, wanted); !r) return r;

@@ -6,6 +6,7 @@
 
 #include "assets/dist_digests.h"
 #include "config/asset_table.h"
+#include "core/app/process_recovery.h"
 #include "core/app/service_recovery.h"
 #include "core/brotli/decoder.h"
 #include "core/names.h"
@@ -70,12 +71,12 @@ TEST(BundlerBase64, MatchesTheStandardVectors) {
     EXPECT_EQ(base64(bytes("\xFB\xFF\xBF")), "+/+/");
 }
 
-TEST(Bundle, HoldsTheThreeFilesOfTheFrontEndAndTheOfflinePage) {
+TEST(Bundle, HoldsTheThreeFilesOfTheFrontEndTheOfflinePageAndTheStoppedPage) {
     std::vector<std::string> keys;
     for (const auto& entry : assetTable().entries()) keys.emplace_back(entry.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-DdG3jFR9.js", "/assets/index-pSGieOOU.css",
-                                              "/assets/offline.css", "/assets/offline.js", "/index.html",
-                                              "/offline.html"}));
+                                              "/assets/offline.css", "/assets/offline.js", "/assets/stopped.js",
+                                              "/index.html", "/offline.html", "/stopped.html"}));
 
     std::vector<std::string> distKeys;
     for (const auto& file : dist::kFiles) distKeys.emplace_back(file.key);
@@ -95,7 +96,7 @@ TEST(Bundle, EachEntryDecompressesToItsFileAndIsStoredSmaller) {
 
 TEST(Bundle, CarriesOneHashPerScriptAndNoPageHashes) {
     const auto& table = assetTable();
-    const std::string_view scripts[] = {"/assets/index-DdG3jFR9.js", "/assets/offline.js"};
+    const std::string_view scripts[] = {"/assets/index-DdG3jFR9.js", "/assets/offline.js", "/assets/stopped.js"};
     ASSERT_EQ(table.globalHashes().size(), std::size(scripts));
     for (std::size_t i = 0; i < std::size(scripts); ++i) {
         std::string_view scriptDigest;
@@ -108,6 +109,26 @@ TEST(Bundle, CarriesOneHashPerScriptAndNoPageHashes) {
     }
     EXPECT_TRUE(table.pageHashes("/index.html").empty());
     EXPECT_TRUE(table.pageHashes("/offline.html").empty());
+    EXPECT_TRUE(table.pageHashes("/stopped.html").empty());
+}
+
+TEST(Bundle, StoppedPageAgreesWithTheShellAndLooksLikeTheOfflinePage) {
+    std::string page = decoded(porthole::names::kStoppedPage);
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("<script type=\"module\" src=\"/assets/stopped.js\"></script>"), std::string::npos);
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/assets/offline.css\">"), std::string::npos);
+    EXPECT_NE(page.find("<main class=\"offline\">"), std::string::npos);
+    // Its one way on is the shell's try-again address; it names no other address.
+    EXPECT_NE(page.find("href=\"" + std::string(porthole::names::kTryAgainPath) + "\">Tentar novamente</a>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(porthole::stoppedPageAddress(),
+              std::string(porthole::names::kLocalScheme) + "://localhost" + std::string(porthole::names::kStoppedPage));
+    std::string script = decoded("/assets/stopped.js");
+    for (std::string_view id : {"stopped-title", "stopped-detail", "stopped-retry"}) {
+        EXPECT_NE(page.find("id=\"" + std::string(id) + "\""), std::string::npos) << id;
+        EXPECT_NE(script.find("getElementById('" + std::string(id) + "')"), std::string::npos) << id;
+    }
 }
 
 TEST(Bundle, OfflinePageAgreesWithTheShell) {

@@ -306,8 +306,8 @@ TEST(LocalSchemeHandler, WithAPolicyEachPlaceholderGetsItsOwnNonceAndTheHashFoll
                                   "\">b()</script><style nonce=\"" + style + "\">p{}</style>");
     auto shippedHashes = meludora::assetTable().globalHashes();
     bundle.globalHashes.assign(shippedHashes.begin(), shippedHashes.end());
-    // One per script of the bundle: the front end's and the offline page's.
-    ASSERT_EQ(bundle.globalHashes.size(), 2u);
+    // One per script of the bundle: the front end's, the offline page's and the stopped page's.
+    ASSERT_EQ(bundle.globalHashes.size(), 3u);
     AssetTable table = bundle.table();
     SecuritySettings settings;
     settings.contentSecurityPolicy = std::string("default-src 'self'; img-src 'self' data:");
@@ -335,7 +335,8 @@ TEST(LocalSchemeHandler, WithAPolicyEachPlaceholderGetsItsOwnNonceAndTheHashFoll
     EXPECT_EQ(sourcesOf(*policy, "script-src"),
               (std::vector<std::string>{"'self'", "'nonce-" + nonces[0] + "'", "'nonce-" + nonces[1] + "'",
                                         std::string(bundle.globalHashes[0].source),
-                                        std::string(bundle.globalHashes[1].source)}));
+                                        std::string(bundle.globalHashes[1].source),
+                                        std::string(bundle.globalHashes[2].source)}));
     EXPECT_EQ(sourcesOf(*policy, "style-src"), (std::vector<std::string>{"'self'", "'nonce-" + nonces[2] + "'"}));
 
     // A fresh request draws fresh nonces.
@@ -352,13 +353,16 @@ TEST(LocalSchemeHandler, WithAPolicyTheShippedPagesCarryTheScriptHashes) {
     HttpResponse page = handler.handle(request(localUrl("/index.html")));
     auto policy = page.header("Content-Security-Policy");
     ASSERT_TRUE(policy.has_value());
-    ASSERT_EQ(table.globalHashes().size(), 2u);
+    ASSERT_EQ(table.globalHashes().size(), 3u);
     const std::string expected = "default-src 'self'; script-src 'self' " + std::string(table.globalHashes()[0].source) +
-                                 " " + std::string(table.globalHashes()[1].source);
+                                 " " + std::string(table.globalHashes()[1].source) + " " +
+                                 std::string(table.globalHashes()[2].source);
     EXPECT_EQ(*policy, expected);
     EXPECT_EQ(page.bodyText(), decodedEntry(table, "/index.html"));
     HttpResponse offline = handler.handle(request(localUrl("/offline.html?reason=not-secure")));
     EXPECT_EQ(offline.header("Content-Security-Policy"), expected);
+    HttpResponse stopped = handler.handle(request(localUrl("/stopped.html")));
+    EXPECT_EQ(stopped.header("Content-Security-Policy"), expected);
 
     // Only HTML goes through the policy.
     HttpResponse script = handler.handle(request(localUrl("/assets/index-DdG3jFR9.js")));

@@ -14,6 +14,7 @@
 
 #include "core/app/desktop_types.h"
 #include "core/app/navigation_failure.h"
+#include "core/app/process_failure.h"
 #include "core/app/types.h"
 #include "core/app/webview_setup.h"
 #include "core/app/window_definition.h"
@@ -70,6 +71,10 @@ public:
     // backend only reports it and changes nothing of it. An engine that ends the download's
     // navigation as a failure reports that failure first.
     virtual void downloadStarting(const std::string& webviewLabel, const std::string& url) = 0;
+    // One of the engine's processes under the web view failed. Called from inside the engine's
+    // event: the core acts on a later turn (a navigation, or destroyWebView then createWebView
+    // with the same label in the same window).
+    virtual void processFailed(const std::string& webviewLabel, ProcessFailure failure) = 0;
 
 protected:
     ~WebViewEventSink() = default;

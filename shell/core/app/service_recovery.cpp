@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/app/local_address.h"
 #include "core/fatal.h"
 #include "core/names.h"
-#include "core/webview2/pseudo_host.h"
 
 namespace porthole {
 
@@ -13,20 +13,9 @@ namespace {
 constexpr std::chrono::milliseconds kFirstRetryDelay{5000};
 constexpr std::chrono::milliseconds kLongestRetryDelay{60000};
 
-// The address as a local-scheme URL in its canonical form, when it is one (either form).
-std::optional<url::Url> localAddress(std::string_view address) {
-    const std::string scheme(names::kLocalScheme);
-    std::string canonical(address);
-    if (canonical.rfind(scheme + "://", 0) != 0) canonical = webview2::canonicalSchemeAddress(canonical, scheme);
-    if (canonical.empty()) return std::nullopt;
-    auto parsed = url::parse(canonical);
-    if (!parsed || parsed->scheme != scheme || parsed->host != "localhost") return std::nullopt;
-    return std::move(parsed).value();
-}
-
 // A page of the network (http or https), not one of the bundle's.
 bool isRemotePage(std::string_view address) {
-    if (localAddress(address)) return false;
+    if (localSchemeAddress(address)) return false;
     auto parsed = url::parse(address);
     return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
 }
@@ -106,7 +95,7 @@ std::string offlinePageAddress(OfflineReason reason) {
 }
 
 bool isRetryRequest(std::string_view address) {
-    auto local = localAddress(address);
+    auto local = localSchemeAddress(address);
     return local && local->pathname() == names::kRetryServicePath;
 }
 

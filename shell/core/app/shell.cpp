@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bridge/bridge.h"
+#include "core/fatal.h"
 #include "core/names.h"
 
 namespace porthole {
@@ -10,7 +11,11 @@ namespace porthole {
 using nlohmann::json;
 
 Shell::Shell(Backend& backend, const AppContext& context, std::string invokeKey)
-    : backend_(backend), context_(context), invokeKey_(std::move(invokeKey)), recovery_(backend) {
+    : backend_(backend),
+      context_(context),
+      invokeKey_(std::move(invokeKey)),
+      recovery_(backend),
+      processRecovery_(backend) {
     bridge_ = std::make_unique<bridge::Bridge>(*this);
 }
 
@@ -118,8 +123,12 @@ Result<void> Shell::createWindow(const WindowDefinition& definition) {
     for (auto& [label, record] : windows_)
         if (label == definition.label) record.webviews.push_back(setup->label);
     recovery_.watch(setup->label, setup->startAddress);
+    processRecovery_.watch(setup->label, setup->startAddress);
     auto webview = backend_.createWebView(definition.label, *setup, *this);
-    if (!webview) recovery_.forget(setup->label);
+    if (!webview) {
+        recovery_.forget(setup->label);
+        processRecovery_.forget(setup->label);
+    }
     // The user may close the window while its engine is still being created: that ends the program
     // normally, it is no set-up failure.
     if (!webview && findWindow(definition.label)) return webview.error();
@@ -133,13 +142,18 @@ void Shell::forgetWindow(std::string label, bool destroyNative) {
     windows_.erase(it);
     for (const auto& webview : webviews) {
         if (destroyNative) backend_.destroyWebView(webview);
-        bridge_->webviewDestroyed(webview);
-        webviewStartAddresses_.erase(webview);
-        recovery_.forget(webview);
+        forgetWebview(webview);
     }
     if (destroyNative) backend_.destroyWindow(label);
     bridge_->emitWindowEvent(label, "destroyed", nullptr);
     if (windows_.empty()) requestExit(0);
+}
+
+void Shell::forgetWebview(const std::string& webviewLabel) {
+    bridge_->webviewDestroyed(webviewLabel);
+    webviewStartAddresses_.erase(webviewLabel);
+    recovery_.forget(webviewLabel);
+    processRecovery_.forget(webviewLabel);
 }
 
 void Shell::destroyWindow(std::string label) { forgetWindow(std::move(label), true); }
@@ -215,7 +229,17 @@ void Shell::windowDragEvent(const std::string& label, const DragEvent& event) {
 
 bool Shell::navigationStarting(const std::string& webviewLabel, const std::string& url) {
     // No navigation hook refuses anything, except that the offline page's request for another try
-    // becomes a load of the service's own address.
+    // becomes a load of the service's own address, and the stopped page's a load of the page it
+    // replaced.
+    if (isTryAgainRequest(url)) {
+        std::string address = processRecovery_.tryAgain(webviewLabel);
+        if (!address.empty()) {
+            backend_.post([this, webviewLabel, address = std::move(address)] {
+                if (processRecovery_.status(webviewLabel)) backend_.navigate(webviewLabel, address);
+            });
+        }
+        return false;
+    }
     return recovery_.navigationStarting(webviewLabel, url);
 }
 
@@ -234,9 +258,7 @@ void Shell::pageCloseRequested(const std::string& reportedLabel) {
         record.webviews.erase(it);
         if (record.focusedWebview == webviewLabel) record.focusedWebview.reset();
         backend_.destroyWebView(webviewLabel);
-        bridge_->webviewDestroyed(webviewLabel);
-        webviewStartAddresses_.erase(webviewLabel);
-        recovery_.forget(webviewLabel);
+        forgetWebview(webviewLabel);
         return;
     }
 }
@@ -269,6 +291,7 @@ void Shell::pageLoad(const std::string& webviewLabel, const std::string& url, bo
     if (!finished) {
         bridge_->documentStarted(webviewLabel);
         recovery_.loadStarted(webviewLabel, url);
+        processRecovery_.loadStarted(webviewLabel, url);
     } else {
         recovery_.loadFinished(webviewLabel, url);
     }
@@ -298,6 +321,43 @@ bool Shell::navigationFailed(const std::string& webviewLabel, const std::string&
 
 void Shell::downloadStarting(const std::string& webviewLabel, const std::string& url) {
     recovery_.downloadStarting(webviewLabel, url);
+}
+
+void Shell::processFailed(const std::string& webviewLabel, ProcessFailure failure) {
+    auto decision = processRecovery_.failed(webviewLabel, failure);
+    if (decision.action == ProcessRecovery::Action::None) return;
+    // The engine is still inside its own event: the web view is replaced or reloaded on a later turn.
+    backend_.post([this, webviewLabel, decision = std::move(decision)] {
+        if (!processRecovery_.status(webviewLabel)) return;  // the web view went meanwhile
+        if (decision.action == ProcessRecovery::Action::Reload) backend_.navigate(webviewLabel, decision.address);
+        else recreateWebview(webviewLabel, decision.address);
+    });
+}
+
+void Shell::recreateWebview(const std::string& webviewLabel, const std::string& address) {
+    auto window = windowOfWebview(webviewLabel);
+    if (!window) return;
+    const WindowDefinition definition = findWindow(*window)->definition;
+    // The lost view goes the usual way: what it still holds is settled or dropped, and nothing of
+    // it is touched afterwards. The page's listeners and resources went with its document.
+    backend_.destroyWebView(webviewLabel);
+    bridge_->webviewDestroyed(webviewLabel);
+    auto setup = webviewSetup(definition, backend_.windowState(*window).theme);
+    if (!setup) {
+        writeErrorLine("cannot make the web view `" + webviewLabel + "` again: " + setup.message());
+        return;
+    }
+    setup->label = webviewLabel;
+    if (auto shown = url::parse(address)) setup->startAddress = std::move(shown).value();
+    auto created = backend_.createWebView(*window, *setup, *this);
+    if (created) return;
+    // The user may close the window while the engine starts again: nothing is left to show.
+    if (!findWindow(*window) || !processRecovery_.status(webviewLabel)) return;
+    writeErrorLine("cannot make the web view `" + webviewLabel + "` again: " + created.message());
+    // Counted like another loss of the engine, so that the tries stay bounded.
+    backend_.postDelayed(std::chrono::milliseconds(2000), [this, webviewLabel] {
+        if (processRecovery_.status(webviewLabel)) processFailed(webviewLabel, ProcessFailure::EngineExited);
+    });
 }
 
 void Shell::networkAvailable() { recovery_.networkAvailable(); }

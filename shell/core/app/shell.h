@@ -11,6 +11,7 @@
 
 #include "core/app/app_context.h"
 #include "core/app/backend.h"
+#include "core/app/process_recovery.h"
 #include "core/app/service_recovery.h"
 #include "core/result.h"
 
@@ -43,6 +44,7 @@ public:
     const std::string& invokeKey() const { return invokeKey_; }
     bridge::Bridge& bridge() { return *bridge_; }
     const ServiceRecovery& recovery() const { return recovery_; }
+    const ProcessRecovery& processRecovery() const { return processRecovery_; }
 
     const WindowRecord* findWindow(const std::string& label) const;
     std::vector<std::string> windowLabels() const;  // creation order
@@ -88,6 +90,7 @@ public:
     bool navigationFailed(const std::string& webviewLabel, const std::string& url,
                           NavigationFailure failure) override;
     void downloadStarting(const std::string& webviewLabel, const std::string& url) override;
+    void processFailed(const std::string& webviewLabel, ProcessFailure failure) override;
 
     // SystemEventSink
     void networkAvailable() override;
@@ -95,12 +98,16 @@ public:
 private:
     void setWindowFocus(const std::string& label, bool focused);
     void forgetWindow(std::string label, bool destroyNative);
+    void forgetWebview(const std::string& webviewLabel);
+    // Replaces a web view whose engine is gone by a new one made as at start, showing `address`.
+    void recreateWebview(const std::string& webviewLabel, const std::string& address);
 
     Backend& backend_;
     const AppContext& context_;
     std::string invokeKey_;
     std::unique_ptr<bridge::Bridge> bridge_;
     ServiceRecovery recovery_;
+    ProcessRecovery processRecovery_;
     std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
     std::map<std::string, url::Url> webviewStartAddresses_;
     std::optional<std::string> setupError_;

@@ -81,6 +81,7 @@ STAND_IN_SINGLE_LEVEL(ICoreWebView2WebMessageReceivedEventArgs)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2ContentLoadingEventArgs)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2DownloadOperation)
 STAND_IN_SINGLE_LEVEL(ICoreWebView2DownloadStartingEventArgs)
+STAND_IN_SINGLE_LEVEL(ICoreWebView2ProcessFailedEventArgs)
 
 // Reference counting; QueryInterface answers IUnknown and every IID `shows` accepts, always with the
 // one vtable of Top (versioned interfaces share it).

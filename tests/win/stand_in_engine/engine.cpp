@@ -27,6 +27,15 @@ HRESULT call(const char* name, const std::wstring& line) {
     return S_OK;
 }
 
+// Logs the call; an object of an ended browser process answers kBrowserGone.
+HRESULT callOn(unsigned generation, const char* name, const std::wstring& line) {
+    if (generation != engine().browserGeneration) {
+        record(L"after the browser process exited: " + line);
+        return kBrowserGone;
+    }
+    return call(name, line);
+}
+
 template <class Handler>
 HRESULT keep(const char* name, Handler* handler, EventRegistrationToken* token, ComPtr<Handler>& slot) {
     if (HRESULT result = call(name, widen(name)); FAILED(result)) return result;
@@ -95,12 +104,21 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return textOut(source_, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-        if (HRESULT result = call("Navigate", std::wstring(L"Navigate ") + (uri ? uri : L"")); FAILED(result))
-            return result;
+        const std::wstring line = std::wstring(L"Navigate ") + (uri ? uri : L"");
+        if (HRESULT result = callOn(generation_, "Navigate", line); FAILED(result)) return result;
         source_ = uri ? uri : L"";
+        ++engine().loadsAsked;
+        engine().lastLoad = narrow(line);
         startScenario();
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        if (HRESULT result = callOn(generation_, "Reload", L"Reload"); FAILED(result)) return result;
+        ++engine().loadsAsked;
+        engine().lastLoad = "Reload";
+        return S_OK;
+    }
+    STAND_IN_KEEP(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, processFailed)
     STAND_IN_KEEP(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigationStarting)
     STAND_IN_KEEP(ContentLoading, ICoreWebView2ContentLoadingEventHandler, contentLoading)
     STAND_IN_KEEP(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, navigationCompleted)
@@ -124,7 +142,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
-        if (HRESULT result = call("ExecuteScript", std::wstring(L"ExecuteScript ") + (script ? script : L""));
+        if (HRESULT result = callOn(generation_, "ExecuteScript", std::wstring(L"ExecuteScript ") + (script ? script : L""));
             FAILED(result))
             return result;
         if (handler) {
@@ -145,7 +163,8 @@ public:
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         const std::wstring text = script ? script : L"";
-        if (HRESULT result = call("AddScriptToExecuteOnDocumentCreated", L"AddScriptToExecuteOnDocumentCreated " + text);
+        if (HRESULT result = callOn(generation_, "AddScriptToExecuteOnDocumentCreated",
+                                    L"AddScriptToExecuteOnDocumentCreated " + text);
             FAILED(result))
             return result;
         if (!handler) return E_POINTER;
@@ -199,6 +218,7 @@ private:
 
     std::wstring source_;
     int scripts_ = 0;
+    const unsigned generation_ = engine().browserGeneration;
 };
 
 class Controller final : public Object<ICoreWebView2Controller4> {
@@ -206,15 +226,19 @@ public:
     Controller() : webview_(new WebView()) {}
 
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
-        return call("put_IsVisible", L"put_IsVisible " + flag(visible));
+        return callOn(generation_, "put_IsVisible", L"put_IsVisible " + flag(visible));
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+<<<<<<< HEAD
         placeContentWindow(bounds);
         return call("put_Bounds", L"put_Bounds " + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) +
+=======
+        return callOn(generation_, "put_Bounds", L"put_Bounds " + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) +
+>>>>>>> h/procfail
                                       L"," + std::to_wstring(bounds.right) + L"," + std::to_wstring(bounds.bottom));
     }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
-        return call("MoveFocus", L"MoveFocus " + std::to_wstring(static_cast<int>(reason)));
+        return callOn(generation_, "MoveFocus", L"MoveFocus " + std::to_wstring(static_cast<int>(reason)));
     }
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
     STAND_IN_KEEP(GotFocus, ICoreWebView2FocusChangedEventHandler, gotFocus)
@@ -254,6 +278,7 @@ protected:
 
 private:
     ComPtr<ICoreWebView2> webview_;
+    const unsigned generation_ = engine().browserGeneration;
 };
 
 class ControllerOptions final : public Object<ICoreWebView2ControllerOptions> {
@@ -276,6 +301,12 @@ void completeController(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCo
         createContentWindow(parent);
         ComPtr<ICoreWebView2Controller> controller(new Controller());
         engine().controller = controller;
+        // The controller made again after the browser process ended is a live web view.
+        if (engine().recreationExpected) {
+            engine().recreationExpected = false;
+            engine().closed = false;
+        }
+        ++engine().controllersMade;
         record("controller completion delivered");
         handler->Invoke(S_OK, controller.get());
         handler->Release();

@@ -30,6 +30,7 @@ struct Engine {
     ComPtr<ICoreWebView2FocusChangedEventHandler> gotFocus;
     ComPtr<ICoreWebView2FocusChangedEventHandler> lostFocus;
     ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadStarting;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> processFailed;
     std::string invokeKey;
     BOOL containsFullscreenElement = FALSE;
     bool closed = false;               // the shell closed the controller
@@ -37,9 +38,19 @@ struct Engine {
     bool scenarioStarted = false;
     BOOL allowExternalDrop = TRUE;     // as the controller was told
     std::map<std::string, std::string> answerBodies;  // resource request id -> body of its answer
+    // Bumped when the scenario ends the browser process: objects made before answer every call
+    // with kBrowserGone, as the real engine's closed web views do.
+    unsigned browserGeneration = 0;
+    bool recreationExpected = false;  // the browser process ended since the last controller was made
+    unsigned controllersMade = 0;
+    unsigned loadsAsked = 0;        // Navigate or Reload calls on a live web view
+    std::string lastLoad;           // the last of them, as logged
 };
 
 Engine& engine();
+
+// What calls on the objects of an ended browser process answer.
+constexpr HRESULT kBrowserGone = static_cast<HRESULT>(0x8007139FL);  // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 
 // Creates an environment object (one reference, owned by the caller).
 ICoreWebView2Environment* makeEnvironment();

@@ -169,6 +169,36 @@ private:
     bool deferralTaken_ = false;
 };
 
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        if (!kind) return E_POINTER;
+        *kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_);
+        return S_OK;
+    }
+
+protected:
+    bool shows(REFIID iid) const override { return oneOf<ICoreWebView2ProcessFailedEventArgs>(iid); }
+
+private:
+    int kind_;
+};
+
+// The failure kinds by the names a scenario uses.
+int processFailedKind(const nlohmann::json& kind) {
+    if (kind.is_number_integer()) return kind.get<int>();
+    static const std::map<std::string, int> kinds = {
+        {"browser_process_exited", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+        {"render_process_exited", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+        {"render_process_unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+        {"frame_render_process_exited", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+        {"gpu_process_exited", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+    };
+    auto found = kinds.find(kind.is_string() ? kind.get<std::string>() : std::string());
+    return found == kinds.end() ? COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED : found->second;
+}
+
 class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
 public:
     explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
@@ -225,6 +255,30 @@ private:
 };
 
 void step(size_t index);
+void next(size_t index);
+
+constexpr UINT kRecoveryPollMs = 20;
+constexpr ULONGLONG kRecoveryWaitMs = 20000;
+
+// After a process failure: waits until the shell loads a page again (for an ended browser process:
+// in a web view made again), then logs how, or that it did not within the time.
+void awaitRecovery(const nlohmann::json& id, bool browser, unsigned controllers, unsigned loads, ULONGLONG deadline,
+                   size_t index) {
+    const Engine& e = engine();
+    const bool recovered = e.loadsAsked > loads && (!browser || e.controllersMade > controllers);
+    if (recovered || GetTickCount64() >= deadline) {
+        nlohmann::json result = {{"id", id}, {"event", "process_failed"}, {"recovered", recovered}};
+        if (recovered) {
+            result["by"] = e.lastLoad;
+            result["controllers"] = e.controllersMade - controllers;
+        }
+        recordResult(result);
+        return next(index);
+    }
+    later(kRecoveryPollMs, [id, browser, controllers, loads, deadline, index] {
+        awaitRecovery(id, browser, controllers, loads, deadline, index);
+    });
+}
 
 UINT64 navigationId(const nlohmann::json& event) { return event.value("navigation_id", UINT64{1}); }
 
@@ -281,6 +335,26 @@ void raise(const nlohmann::json& event, size_t index) {
                 next(index);
             });
         }
+        return;
+    }
+    if (kind == "process_failed") {
+        if (!present(e.processFailed, event)) return next(index);
+        const int failedKind = processFailedKind(event.value("kind", nlohmann::json()));
+        const bool browser = failedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        const unsigned controllers = e.controllersMade;
+        const unsigned loads = e.loadsAsked;
+        // The browser process is gone: its web view moved to the closed state before the event.
+        if (browser) {
+            ++e.browserGeneration;
+            e.recreationExpected = true;
+        }
+        ComPtr<ICoreWebView2> sender = e.webview;
+        ComPtr<ProcessFailedArgs> args(new ProcessFailedArgs(failedKind));
+        HRESULT result = e.processFailed->Invoke(sender.get(), args.get());
+        recordResult({{"id", id}, {"event", kind}, {"kind", failedKind}, {"handler_result", result}});
+        if (!event.value("await", true)) return next(index);
+        awaitRecovery(id, browser, controllers, loads, GetTickCount64() + event.value("timeout_ms", kRecoveryWaitMs),
+                      index);
         return;
     }
     if (kind == "navigation_starting") {

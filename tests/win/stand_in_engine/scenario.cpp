@@ -56,6 +56,17 @@
 // The engine's content window logs every drop target call that reaches it as a "result" line with
 // "drop_target" (enter, over, leave, drop), where the drag came from ("page" or "outside"), its text,
 // files, position and the effect answered.
+//   {"event": "process_failed", "kind": K, "await": true, "timeout_ms": T}
+//                                      raises ProcessFailed with kind K ("browser_process_exited",
+//                                      "render_process_exited", "render_process_unresponsive",
+//                                      "frame_render_process_exited", "gpu_process_exited" or the
+//                                      number); for the browser process, the web view and controller
+//                                      made so far answer every later call with an error (logged as
+//                                      "after the browser process exited: <call>"). Logs the result,
+//                                      then waits until the shell asks for a page again (Navigate or
+//                                      Reload; for the browser process, in a controller made again),
+//                                      T ms at most (20000 by default), and logs "recovered" and how;
+//                                      "await": false goes on at once
 // Text fields may hold "{{key}}", replaced by the invoke key found in the shell's document scripts,
 // and "{{answer:ID}}" / "{{answer:ID#N}}", replaced by the body of the answer to the earlier resource
 // request ID (or item N of it, read as a JSON list): a scenario uses the ids the shell handed out.
