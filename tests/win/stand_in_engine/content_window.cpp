@@ -141,7 +141,7 @@ const wchar_t* windowClass() {
 }  // namespace
 
 void createContentWindow(HWND parent) {
-    if (!IsWindow(parent) || host) return;
+    if (!IsWindow(parent) || (host && IsWindow(host))) return;
     RECT area{};
     GetClientRect(parent, &area);
     host = CreateWindowExW(0, windowClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, area.right,

@@ -229,12 +229,8 @@ public:
         return callOn(generation_, "put_IsVisible", L"put_IsVisible " + flag(visible));
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
-<<<<<<< HEAD
         placeContentWindow(bounds);
-        return call("put_Bounds", L"put_Bounds " + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) +
-=======
         return callOn(generation_, "put_Bounds", L"put_Bounds " + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) +
->>>>>>> h/procfail
                                       L"," + std::to_wstring(bounds.right) + L"," + std::to_wstring(bounds.bottom));
     }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
