@@ -6,13 +6,17 @@
 // characters, `\` makes the next character literal. In the path of a URL whose protocol may be
 // special, a wildcard right after "/" takes that "/" as its prefix, and a second `*` lets it
 // repeat or be absent: "/foo/**" matches "/foo", "/foo/" and "/foo/bar/baz", not "/foobar".
+// As in the standard, a ":" followed by a letter starts a name, even right after the protocol:
+// "data:foobar" has no protocol and is refused, "data\:foobar" is the protocol "data" with the
+// path "foobar". An escaped "?" or "#" still starts the search or hash ("/*\?q" is "/*", "q").
 //
 // Refused by design, each with a message naming it, so that a pattern never matches more, or
 // less, than it plainly says:
 // - named groups (":id"), regular expression groups ("(...)") and groups ("{...}");
 // - the modifiers "?" and "+" (after a wildcard or anywhere else);
 // - user names and passwords ("https://user@host"), IPv6 literal hosts ("[::1]");
-// - relative patterns, base URLs and the case-insensitive option (none is offered);
+// - relative patterns (there is no base URL to complete them); no option (such as ignoring
+//   case) is offered;
 // - literal text the URL parser would rewrite: characters a URL holds percent-encoded (write
 //   them percent-encoded), non-ASCII or special characters in host names, "." and ".."
 //   segments in a hierarchical path, and a path of a special URL that does not start with "/".
