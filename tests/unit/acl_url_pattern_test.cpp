@@ -46,8 +46,24 @@ INSTANTIATE_TEST_SUITE_P(All, UrlPatternComponentsTest, testing::Values(
     ComponentsCase{"mailto:*", "mailto", "", "", "*", "*", "*"},
     ComponentsCase{"*://example.com/*", "*", "example.com", "", "/*", "*", "*"},
     ComponentsCase{"HTTPS://Example.COM/Path", "https", "example.com", "", "/Path", "*", "*"},
-    ComponentsCase{"https:example.com/x", "https", "example.com", "", "/x", "*", "*"},
+    // A special protocol needs no "//"; the ":" is escaped, or ":example" would be a name.
+    ComponentsCase{"https\\:example.com/x", "https", "example.com", "", "/x", "*", "*"},
     ComponentsCase{"https://example.com/a\\*b", "https", "example.com", "", "/a\\*b", "*", "*"}));
+
+// Constructor strings whose split the URL Pattern standard's test corpus fixes.
+INSTANTIATE_TEST_SUITE_P(StandardCorpus, UrlPatternComponentsTest, testing::Values(
+    // An escaped ":" still ends the protocol; the path of "data:" is given, and empty.
+    ComponentsCase{"data\\:foobar", "data", "", "", "foobar", "*", "*"},
+    ComponentsCase{"data:", "data", "", "", "", "*", "*"},
+    ComponentsCase{"data\\:foo\\:bar@example.com", "data", "", "", "foo\\:bar@example.com", "*", "*"},
+    // An escaped "?" starts the search even right after a wildcard.
+    ComponentsCase{"https://example.com/*\\?foo", "https", "example.com", "", "/*", "foo", "*"},
+    ComponentsCase{"https://example.com:8080#foo", "https", "example.com", "8080", "/", "", "foo"},
+    ComponentsCase{"https://example.com/foo/**", "https", "example.com", "", "/foo/**", "*", "*"},
+    ComponentsCase{"file:///foo/bar", "file", "", "", "/foo/bar", "*", "*"},
+    ComponentsCase{"foo://bar", "foo", "bar", "", "*", "*", "*"},
+    // An opaque path keeps its spaces.
+    ComponentsCase{"javascript\\:var x = 1;", "javascript", "", "", "var x = 1;", "*", "*"}));
 
 struct MatchCase {
     std::string_view pattern;
@@ -98,6 +114,31 @@ INSTANTIATE_TEST_SUITE_P(PathsSearchesHashes, UrlPatternMatchTest, testing::Valu
     MatchCase{"https://example.com/a\\*b", "https://example.com/a*b", true},
     MatchCase{"https://example.com/a\\*b", "https://example.com/aXb", false},
     MatchCase{"https://example.com/caf%C3%A9", "https://example.com/caf\xC3\xA9", true}));
+
+// "/foo/**" is "/foo" followed by a "/"-prefixed wildcard that may repeat or be absent.
+INSTANTIATE_TEST_SUITE_P(StandardCorpus, UrlPatternMatchTest, testing::Values(
+    MatchCase{"https://example.com/foo/**", "https://example.com/foo", true},
+    MatchCase{"https://example.com/foo/**", "https://example.com/foo/", true},
+    MatchCase{"https://example.com/foo/**", "https://example.com/foo/bar", true},
+    MatchCase{"https://example.com/foo/**", "https://example.com/foo/bar/baz", true},
+    MatchCase{"https://example.com/foo/**", "https://example.com/foobar", false},
+    MatchCase{"https://example.com/foo/**", "https://example.com/fo", false},
+    MatchCase{"https://example.com/foo/*", "https://example.com/foo", false},
+    MatchCase{"data\\:foobar", "data:foobar", true},
+    MatchCase{"data\\:foobar", "data:foobarbaz", false},
+    MatchCase{"data:", "data:", true},
+    MatchCase{"data:", "data:x", false},
+    MatchCase{"data\\:foo\\:bar@example.com", "data:foo:bar@example.com", true},
+    MatchCase{"https://example.com/*\\?foo", "https://example.com/?foo", true},
+    MatchCase{"https://example.com/*\\?foo", "https://example.com/a/b?foo#x", true},
+    MatchCase{"https://example.com/*\\?foo", "https://example.com/a?bar", false},
+    MatchCase{"https://example.com:8080#foo", "https://example.com:8080/#foo", true},
+    MatchCase{"https://example.com:8080#foo", "https://example.com:8080/?q#foo", false},
+    MatchCase{"file:///foo/bar", "file:///foo/bar", true},
+    MatchCase{"javascript\\:var x = 1;", "javascript:var x = 1;", true},
+    MatchCase{"javascript\\:var x = 1;", "javascript:var%20x%20=%201;", false},
+    // ")" on its own is an ordinary character.
+    MatchCase{"https://example.com/a)", "https://example.com/a)", true}));
 
 INSTANTIATE_TEST_SUITE_P(WholeSites, UrlPatternMatchTest, testing::Values(
     MatchCase{"https://jogar.meludora.com.br/", "https://jogar.meludora.com.br/", true},
@@ -189,10 +230,46 @@ INSTANTIATE_TEST_SUITE_P(UnsupportedUrls, UrlPatternRefusalTest, testing::Values
     RefusalCase{"https://example.com/./*", "segments"},
     RefusalCase{"https://example.com/a\\", "ends with"}));
 
+INSTANTIATE_TEST_SUITE_P(StandardCorpus, UrlPatternRefusalTest, testing::Values(
+    // ":foobar" is a named group, so the string has no protocol at all.
+    RefusalCase{"data:foobar", "named group"},
+    RefusalCase{"https:example.com/x", "named group"},
+    RefusalCase{"javascript:var x = 1;", "named group"},
+    RefusalCase{"https://foo\\:bar@example.com", "user names and passwords"},
+    RefusalCase{"http://[\\:\\:1]/", "IPv6"},
+    RefusalCase{"(caf\xC3\xA9)://foo", "regular expression groups"},
+    RefusalCase{"{https://}example.com/foo", "relative patterns"},
+    RefusalCase{"https://example.com/*?foo", "modifiers"},
+    RefusalCase{"https://example.com/foo/*+", "modifiers"}));
+
 TEST(UrlPatternComponents, RefusesAPathASpecialUrlCannotHave) {
     const Result<UrlPattern> pattern = UrlPattern::fromComponents({.protocol = "https", .pathname = "app/*"});
     ASSERT_FALSE(pattern.ok());
     EXPECT_THAT(pattern.message(), testing::HasSubstr("can never match"));
+}
+
+TEST(UrlPatternComponents, KeepsSpacesInAnOpaquePath) {
+    const Result<UrlPattern> pattern =
+        UrlPattern::fromComponents({.protocol = "javascript", .pathname = "var x = 1;"});
+    ASSERT_TRUE(pattern.ok()) << pattern.message();
+    EXPECT_EQ(pattern->component(Part::Pathname), "var x = 1;");
+    EXPECT_TRUE(pattern->matches(*url::parse("javascript:var x = 1;")));
+    EXPECT_FALSE(pattern->matches(*url::parse("javascript:var x = 2;")));
+}
+
+TEST(UrlPatternComponents, RefusesSpacesInAPathThatMayBeSpecial) {
+    // With any protocol the path may be an http one, which holds a space as "%20".
+    const Result<UrlPattern> pattern = UrlPattern::fromComponents({.pathname = "var x = 1;"});
+    ASSERT_FALSE(pattern.ok());
+    EXPECT_THAT(pattern.message(), testing::HasSubstr("percent-encoded"));
+}
+
+TEST(UrlPatternComponents, RepeatedWildcardInAPathGivenOnItsOwn) {
+    const Result<UrlPattern> pattern = UrlPattern::fromComponents({.pathname = "/foo/**"});
+    ASSERT_TRUE(pattern.ok()) << pattern.message();
+    EXPECT_TRUE(pattern->matches(*url::parse("http://a.test/foo")));
+    EXPECT_TRUE(pattern->matches(*url::parse("wss://a.test/foo/bar/baz")));
+    EXPECT_FALSE(pattern->matches(*url::parse("https://a.test/foobar")));
 }
 
 TEST(UrlPatternComponents, RefusesGroupSyntaxInAnyComponent) {

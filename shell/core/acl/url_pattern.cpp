@@ -1,21 +1,18 @@
 #include "core/acl/url_pattern.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
+
+#include "core/acl/url_pattern_constructor.h"
+#include "core/acl/url_pattern_tokens.h"
 
 namespace porthole::acl {
 namespace {
 
 using Part = UrlPattern::Part;
-
-// One character of pattern text; an escaped character is always literal.
-struct PatternChar {
-    char c;
-    bool escaped;
-    bool is(char wanted) const { return !escaped && c == wanted; }
-};
-using PatternText = std::vector<PatternChar>;
+using TokenType = PatternTokenType;
 
 constexpr std::string_view kSpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
 
@@ -33,20 +30,6 @@ const char* partName(Part part) {
 
 Error patternError(std::string_view source, const std::string& problem) {
     return fail("URL pattern \"" + std::string(source) + "\": " + problem);
-}
-
-Result<PatternText> unescape(std::string_view source, std::string_view whole) {
-    PatternText text;
-    text.reserve(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\\') {
-            if (i + 1 == source.size()) return patternError(whole, "ends with \"\\\"");
-            text.push_back({source[++i], true});
-        } else {
-            text.push_back({source[i], false});
-        }
-    }
-    return text;
 }
 
 bool isAsciiAlnum(char c) {
@@ -88,7 +71,9 @@ Result<std::string> canonicalLiteral(Part part, std::string literal, bool specia
         case Part::Pathname:
         case Part::Search:
         case Part::Hash: {
-            const url::EncodeSet set = part == Part::Pathname ? url::EncodeSet::Path
+            // The path of a URL that cannot be special may be opaque, which escapes only controls.
+            const url::EncodeSet set = part == Part::Pathname
+                                           ? (specialProtocol ? url::EncodeSet::Path : url::EncodeSet::C0Control)
                                        : part == Part::Search
                                            ? (specialProtocol ? url::EncodeSet::SpecialQuery
                                                               : url::EncodeSet::Query)
@@ -111,12 +96,140 @@ std::string escapeLiteral(std::string_view literal) {
     return out;
 }
 
-bool hasDotSegment(const std::vector<std::string>& literals) {
+// One part of a component pattern as the pattern parser yields it.
+struct ParsedPart {
+    bool wildcard = false;
+    std::string literal;        // fixed text
+    bool slashPrefix = false;   // a wildcard that owns the "/" before it
+    bool repeatable = false;    // a wildcard followed by the modifier "*"
+};
+
+struct CompiledComponent {
+    std::string text;
+    std::vector<UrlPattern::Piece> pieces;
+};
+
+using Piece = UrlPattern::Piece;
+using Kind = Piece::Kind;
+
+void appendLiteral(std::vector<Piece>& pieces, std::string_view text) {
+    if (text.empty()) return;
+    if (!pieces.empty() && pieces.back().kind == Kind::Literal) {
+        pieces.back().text += text;
+    } else {
+        pieces.push_back({Kind::Literal, std::string(text)});
+    }
+}
+
+CompiledComponent assemble(const std::vector<ParsedPart>& parts, bool slashPrefixes) {
+    CompiledComponent compiled;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const ParsedPart& part = parts[i];
+        if (!part.wildcard) {
+            std::string text = escapeLiteral(part.literal);
+            // A "/" right before a wildcard would become its prefix when the text is read again.
+            const bool nextIsBareWildcard = i + 1 < parts.size() && parts[i + 1].wildcard && !parts[i + 1].slashPrefix;
+            if (slashPrefixes && nextIsBareWildcard && text.ends_with('/')) text.insert(text.size() - 1, "\\");
+            compiled.text += text;
+            appendLiteral(compiled.pieces, part.literal);
+            continue;
+        }
+        compiled.text += part.slashPrefix ? "/*" : "*";
+        if (part.repeatable) compiled.text += '*';
+        if (part.slashPrefix && part.repeatable) {
+            compiled.pieces.push_back({Kind::OptionalSubpath, {}});
+        } else {
+            if (part.slashPrefix) appendLiteral(compiled.pieces, "/");
+            compiled.pieces.push_back({Kind::Any, {}});
+        }
+    }
+    return compiled;
+}
+
+Result<CompiledComponent> compileComponent(Part part, std::string_view source, bool specialProtocol,
+                                           std::string_view whole) {
+    const auto refuse = [&](const std::string& problem) {
+        return patternError(whole, std::string(partName(part)) + " \"" + std::string(source) + "\": " + problem);
+    };
+    if (part == Part::Hostname && source.find('[') != std::string_view::npos) {
+        return patternError(whole, "IPv6 addresses are not supported");
+    }
+    auto tokenized = tokenizePattern(source, TokenizePolicy::Strict);
+    if (!tokenized) return refuse(tokenized.message());
+    const std::vector<PatternToken>& tokens = tokenized.value();
+    const bool slashPrefixes = part == Part::Pathname && specialProtocol;
+
+    std::vector<ParsedPart> parts;
+    std::string pending;
+    const auto flush = [&]() -> Result<void> {
+        if (pending.empty()) return {};
+        auto canonical = canonicalLiteral(part, std::move(pending), specialProtocol, whole);
+        pending.clear();
+        if (!canonical) return canonical.error();
+        ParsedPart fixed;
+        fixed.literal = std::move(canonical.value());
+        parts.push_back(std::move(fixed));
+        return {};
+    };
+
+    std::size_t i = 0;
+    while (tokens[i].type != TokenType::End) {
+        const PatternToken& token = tokens[i];
+        const bool charBeforeWildcard = token.type == TokenType::Char && tokens[i + 1].type == TokenType::Asterisk;
+        if (token.type == TokenType::Asterisk || charBeforeWildcard) {
+            ParsedPart wildcard;
+            wildcard.wildcard = true;
+            if (charBeforeWildcard) {
+                if (slashPrefixes && token.value == "/") {
+                    wildcard.slashPrefix = true;
+                } else {
+                    pending += token.value;
+                }
+                ++i;
+            }
+            ++i;  // the wildcard
+            if (auto flushed = flush(); !flushed) return flushed.error();
+            if (tokens[i].type == TokenType::Asterisk) {
+                wildcard.repeatable = true;
+                ++i;
+            } else if (tokens[i].type == TokenType::OtherModifier) {
+                return refuse("modifiers (\"?\", \"+\") are not supported");
+            }
+            parts.push_back(std::move(wildcard));
+            continue;
+        }
+        switch (token.type) {
+            case TokenType::Char:
+            case TokenType::EscapedChar:
+                pending += token.value;
+                ++i;
+                continue;
+            case TokenType::Name: return refuse("named groups (\":name\") are not supported");
+            case TokenType::Regexp: return refuse("regular expression groups (\"(...)\") are not supported");
+            case TokenType::Open:
+            case TokenType::Close: return refuse("groups (\"{...}\") are not supported");
+            case TokenType::OtherModifier: return refuse("modifiers (\"?\", \"+\") are not supported");
+            default: return refuse("unexpected \"" + token.value + "\"");
+        }
+    }
+    if (auto flushed = flush(); !flushed) return flushed.error();
+    return assemble(parts, slashPrefixes);
+}
+
+bool matchesSpecialScheme(const UrlPattern::Component& protocol) {
+    for (std::string_view scheme : kSpecialSchemes) {
+        if (protocol.matches(scheme)) return true;
+    }
+    return false;
+}
+
+bool hasDotSegment(const std::vector<Piece>& pieces) {
     // Segments made only of literal text; a segment touching a wildcard is never a dot segment.
     std::string joined;
-    for (std::size_t i = 0; i < literals.size(); ++i) {
-        if (i > 0) joined.push_back('\0');
-        joined += literals[i];
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Kind::Literal) joined += piece.text;
+        if (piece.kind == Kind::OptionalSubpath) joined.push_back('/');
+        if (piece.kind != Kind::Literal) joined.push_back('\0');
     }
     std::size_t start = 0;
     while (start <= joined.size()) {
@@ -136,124 +249,98 @@ bool hasDotSegment(const std::vector<std::string>& literals) {
 }  // namespace
 
 bool UrlPattern::Component::matches(std::string_view value) const {
-    if (literals.size() == 1) return value == literals.front();
-    const std::string& head = literals.front();
-    const std::string& tail = literals.back();
-    if (value.size() < head.size() + tail.size()) return false;
-    if (value.substr(0, head.size()) != head) return false;
-    if (value.substr(value.size() - tail.size()) != tail) return false;
-    std::size_t pos = head.size();
-    const std::size_t end = value.size() - tail.size();
-    // Leftmost placement of each middle run leaves the most room for the ones after it.
-    for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
-        const std::size_t found = value.substr(0, end).find(literals[i], pos);
-        if (found == std::string_view::npos) return false;
-        pos = found + literals[i].size();
+    if (pieces.size() <= 1 && (pieces.empty() || pieces.front().kind == Kind::Literal)) {
+        return value == (pieces.empty() ? std::string_view() : std::string_view(pieces.front().text));
     }
-    return true;
-}
-
-namespace {
-
-using Components = std::array<std::optional<PatternText>, 6>;
-
-struct CompiledPart {
-    std::string text;
-    std::vector<std::string> literals;
-};
-
-Result<CompiledPart> compileComponent(Part part, const PatternText& pattern, bool specialProtocol,
-                                      std::string_view whole) {
-    std::vector<std::string> raw(1);
-    for (const PatternChar& pc : pattern) {
-        if (pc.is('*')) {
-            raw.emplace_back();
-            continue;
-        }
-        if (!pc.escaped) {
-            const auto refuse = [&](const char* what) {
-                return patternError(whole, std::string(partName(part)) + ": " + what + " are not supported");
-            };
-            switch (pc.c) {
-                case ':': return refuse("named groups (\":name\")");
-                case '(':
-                case ')': return refuse("regular expression groups (\"(...)\")");
-                case '{':
-                case '}': return refuse("groups (\"{...}\")");
-                case '?':
-                case '+': return refuse("modifiers (\"?\", \"+\")");
-                default: break;
+    // reach[j]: the pieces so far can match the first j characters of the value.
+    const std::size_t n = value.size();
+    std::vector<char> reach(n + 1, 0), next(n + 1, 0);
+    reach[0] = 1;
+    for (const Piece& piece : pieces) {
+        std::fill(next.begin(), next.end(), 0);
+        switch (piece.kind) {
+            case Kind::Literal:
+                for (std::size_t j = 0; j + piece.text.size() <= n; ++j) {
+                    if (reach[j] && value.substr(j, piece.text.size()) == piece.text) next[j + piece.text.size()] = 1;
+                }
+                break;
+            case Kind::Any: {
+                std::size_t j = 0;
+                while (j <= n && !reach[j]) ++j;
+                for (; j <= n; ++j) next[j] = 1;
+                break;
+            }
+            case Kind::OptionalSubpath: {
+                next = reach;
+                std::size_t j = 0;
+                while (j < n && !(reach[j] && value[j] == '/')) ++j;
+                for (++j; j <= n; ++j) next[j] = 1;
+                break;
             }
         }
-        raw.back().push_back(pc.c);
+        reach.swap(next);
     }
-    CompiledPart compiled;
-    for (std::string& literal : raw) {
-        auto canonical = canonicalLiteral(part, std::move(literal), specialProtocol, whole);
-        if (!canonical) return canonical.error();
-        compiled.literals.push_back(std::move(canonical.value()));
-    }
-    for (std::size_t i = 0; i < compiled.literals.size(); ++i) {
-        if (i > 0) compiled.text.push_back('*');
-        compiled.text += escapeLiteral(compiled.literals[i]);
-    }
-    return compiled;
+    return reach[n] != 0;
 }
 
-bool protocolMayBeSpecial(const CompiledPart& protocol) {
-    if (protocol.literals.size() > 1) return true;  // a wildcard may stand for a special scheme
-    for (std::string_view scheme : kSpecialSchemes) {
-        if (protocol.literals.front() == scheme) return true;
-    }
-    return false;
+std::optional<std::string> UrlPattern::Component::exact() const {
+    if (pieces.empty()) return std::string();
+    if (pieces.size() == 1 && pieces.front().kind == Kind::Literal) return pieces.front().text;
+    return std::nullopt;
 }
-
-PatternText anything() { return PatternText{{'*', false}}; }
-
-}  // namespace
 
 struct UrlPatternBuilder {
-    static Result<UrlPattern> build(const Components& given, std::string_view whole);
+    static Result<UrlPattern> build(const ComponentStrings& given, std::string_view whole);
 };
 
-Result<UrlPattern> UrlPatternBuilder::build(const Components& given, std::string_view whole) {
-    const auto text = [&](Part part) { return given[UrlPattern::index(part)].value_or(anything()); };
-
-    auto protocol = compileComponent(Part::Protocol, text(Part::Protocol), false, whole);
-    if (!protocol) return protocol.error();
-    const bool special = protocolMayBeSpecial(protocol.value());
-    const bool literalProtocol = protocol->literals.size() == 1;
+Result<UrlPattern> UrlPatternBuilder::build(const ComponentStrings& given, std::string_view whole) {
+    const auto text = [&](Part part) -> std::string_view {
+        const auto& value = given[UrlPattern::index(part)];
+        return value ? std::string_view(*value) : std::string_view("*");
+    };
 
     UrlPattern pattern;
-    for (Part part : {Part::Protocol, Part::Hostname, Part::Port, Part::Pathname, Part::Search, Part::Hash}) {
-        auto compiled = part == Part::Protocol ? std::move(protocol)
-                                               : compileComponent(part, text(part), special, whole);
+    const auto store = [&](Part part, CompiledComponent compiled) {
+        pattern.parts_[UrlPattern::index(part)] = {std::move(compiled.text), std::move(compiled.pieces)};
+    };
+    auto protocol = compileComponent(Part::Protocol, text(Part::Protocol), false, whole);
+    if (!protocol) return protocol.error();
+    store(Part::Protocol, std::move(protocol.value()));
+    const UrlPattern::Component& protocolPart = pattern.parts_[UrlPattern::index(Part::Protocol)];
+    const bool special = matchesSpecialScheme(protocolPart);
+    const std::optional<std::string> literalProtocol = protocolPart.exact();
+
+    for (Part part : {Part::Hostname, Part::Port, Part::Pathname, Part::Search, Part::Hash}) {
+        auto compiled = compileComponent(part, text(part), special, whole);
         if (!compiled) return compiled.error();
-        pattern.parts_[UrlPattern::index(part)] = {std::move(compiled->text), std::move(compiled->literals)};
+        store(part, std::move(compiled.value()));
     }
 
     UrlPattern::Component& port = pattern.parts_[UrlPattern::index(Part::Port)];
-    if (port.literals.size() == 1 && !port.literals.front().empty()) {
+    if (const auto digits = port.exact(); digits && !digits->empty()) {
         std::uint32_t number = 0;
-        for (char c : port.literals.front()) {
+        for (char c : *digits) {
             number = number * 10 + static_cast<std::uint32_t>(c - '0');
             if (number > 65535) return patternError(whole, "port " + port.text + " is out of range");
         }
-        const std::string& scheme = pattern.parts_[UrlPattern::index(Part::Protocol)].literals.front();
-        const auto defaultPort = literalProtocol ? url::defaultPort(scheme) : std::nullopt;
+        const auto defaultPort = literalProtocol ? url::defaultPort(*literalProtocol) : std::nullopt;
         // A URL never shows its scheme's default port, so the pattern must not ask for it.
         port.text = defaultPort && *defaultPort == number ? "" : std::to_string(number);
-        port.literals = {port.text};
+        port.pieces.clear();
+        if (!port.text.empty()) port.pieces.push_back({UrlPattern::Piece::Kind::Literal, port.text});
     }
 
     const UrlPattern::Component& path = pattern.parts_[UrlPattern::index(Part::Pathname)];
-    if (hasDotSegment(path.literals)) {
+    const bool startsWithLiteral = path.pieces.empty() || path.pieces.front().kind == Kind::Literal;
+    const bool hierarchical = special || (!path.pieces.empty() && path.pieces.front().kind == Kind::Literal &&
+                                          path.pieces.front().text.starts_with('/'));
+    if (hierarchical && hasDotSegment(path.pieces)) {
         return patternError(whole, "pathname \"" + path.text + "\": \".\" and \"..\" segments are not supported");
     }
-    const bool startsWithWildcard = path.literals.size() > 1 && path.literals.front().empty();
-    if (literalProtocol && special && !startsWithWildcard && !path.literals.front().starts_with('/')) {
+    if (literalProtocol && special && startsWithLiteral &&
+        (path.pieces.empty() || !path.pieces.front().text.starts_with('/'))) {
         return patternError(whole, "pathname \"" + path.text + "\" can never match: the path of a " +
-                                       pattern.component(Part::Protocol) + " URL starts with \"/\"");
+                                       *literalProtocol + " URL starts with \"/\"");
     }
     return pattern;
 }
@@ -285,7 +372,7 @@ Result<UrlPattern> UrlPattern::fromComponents(const UrlPatternInit& init) {
         whole += std::string(partName(part)) + " " + **field;
     }
 
-    Components given;
+    ComponentStrings given;
     for (const auto& [part, field] : fields) {
         if (!field->has_value()) continue;
         std::string_view value = **field;
@@ -293,88 +380,26 @@ Result<UrlPattern> UrlPattern::fromComponents(const UrlPatternInit& init) {
         if (part == Part::Protocol && value.ends_with(':')) value.remove_suffix(1);
         if (part == Part::Search && value.starts_with('?')) value.remove_prefix(1);
         if (part == Part::Hash && value.starts_with('#')) value.remove_prefix(1);
-        auto text = unescape(value, whole);
-        if (!text) return text.error();
-        given[index(part)] = std::move(text.value());
+        given[index(part)] = std::string(value);
     }
     return UrlPatternBuilder::build(given, whole);
 }
 
 Result<UrlPattern> UrlPattern::parse(std::string_view pattern) {
-    auto unescaped = unescape(pattern, pattern);
-    if (!unescaped) return unescaped.error();
-    const PatternText& text = unescaped.value();
-    const auto at = [&](std::size_t i, char c) { return i < text.size() && text[i].is(c); };
-    const auto slice = [&](std::size_t from, std::size_t to) {
-        return PatternText(text.begin() + static_cast<std::ptrdiff_t>(from),
-                           text.begin() + static_cast<std::ptrdiff_t>(to));
+    std::optional<Error> protocolError;
+    const SpecialProtocolTest special = [&](std::string_view protocol) -> Result<bool> {
+        auto compiled = compileComponent(Part::Protocol, protocol, false, pattern);
+        if (!compiled) {
+            protocolError = compiled.error();
+            return compiled.error();
+        }
+        Component component{std::move(compiled->text), std::move(compiled->pieces)};
+        return matchesSpecialScheme(component);
     };
-    // A "?" right after a "*" modifies it; elsewhere it starts the search.
-    const auto isSearchStart = [&](std::size_t i) { return at(i, '?') && !(i > 0 && text[i - 1].is('*')); };
-
-    Components given;
-    std::size_t colon = 0;
-    while (colon < text.size() && !text[colon].is(':')) {
-        if (text[colon].is('/') || text[colon].is('?') || text[colon].is('#')) break;
-        ++colon;
-    }
-    if (colon == text.size() || !text[colon].is(':') || colon == 0) {
-        return patternError(pattern, "relative patterns are not supported; start with a protocol such as \"https://\"");
-    }
-    given[index(Part::Protocol)] = slice(0, colon);
-    auto protocol = compileComponent(Part::Protocol, *given[index(Part::Protocol)], false, pattern);
-    if (!protocol) return protocol.error();
-    const bool special = protocolMayBeSpecial(protocol.value());
-
-    std::size_t pos = colon + 1;
-    bool hasAuthority = false;
-    if (at(pos, '/') && at(pos + 1, '/')) {
-        hasAuthority = true;
-        pos += 2;
-    } else if (special) {
-        hasAuthority = true;
-    }
-
-    if (hasAuthority) {
-        std::size_t end = pos;
-        std::optional<std::size_t> portColon;
-        for (; end < text.size(); ++end) {
-            if (text[end].is('/') || text[end].is('#') || isSearchStart(end)) break;
-            if (text[end].is('@')) return patternError(pattern, "user names and passwords are not supported");
-            if (text[end].is('[')) return patternError(pattern, "IPv6 addresses are not supported");
-            if (text[end].is(':') && !portColon) portColon = end;
-        }
-        given[index(Part::Hostname)] = slice(pos, portColon.value_or(end));
-        given[index(Part::Port)] = portColon ? slice(*portColon + 1, end) : PatternText{};
-        pos = end;
-    } else {
-        given[index(Part::Hostname)] = PatternText{};
-        given[index(Part::Port)] = PatternText{};
-    }
-
-    if (pos < text.size() && !at(pos, '#') && !isSearchStart(pos)) {
-        std::size_t end = pos;
-        while (end < text.size() && !at(end, '#') && !isSearchStart(end)) ++end;
-        given[index(Part::Pathname)] = slice(pos, end);
-        pos = end;
-    }
-    if (at(pos, '?') || at(pos, '#')) {
-        // A search or hash pins down the path before it.
-        if (!given[index(Part::Pathname)]) {
-            given[index(Part::Pathname)] = hasAuthority && special ? PatternText{{'/', false}} : PatternText{};
-        }
-    }
-    if (at(pos, '?')) {
-        std::size_t end = pos + 1;
-        while (end < text.size() && !at(end, '#')) ++end;
-        given[index(Part::Search)] = slice(pos + 1, end);
-        pos = end;
-    }
-    if (at(pos, '#')) {
-        if (!given[index(Part::Search)]) given[index(Part::Search)] = PatternText{};
-        given[index(Part::Hash)] = slice(pos + 1, text.size());
-    }
-    return UrlPatternBuilder::build(given, pattern);
+    auto split = splitPatternString(pattern, special);
+    if (protocolError) return *protocolError;
+    if (!split) return patternError(pattern, split.message());
+    return UrlPatternBuilder::build(split.value(), pattern);
 }
 
 }  // namespace porthole::acl

@@ -1,11 +1,26 @@
-// URL patterns for remote execution contexts: a subset of the WHATWG URL Pattern standard.
+// URL patterns for remote execution contexts, following the WHATWG URL Pattern standard.
 //
-// Each component (protocol, hostname, port, pathname, search, hash) is literal text with `*`
-// wildcards, each `*` matching any run of characters; `\` makes the next character literal.
-// Username and password are not matched (a pattern cannot name them). Syntax outside the
-// subset (named groups ":id", regular expressions "(...)", groups "{...}", the modifiers "?" and
-// "+", user info, IPv6 literals, relative patterns) is refused when the pattern is compiled, so
-// a pattern never matches more, or less, than it says.
+// A pattern string is split into protocol, hostname, port, pathname, search and hash by the
+// standard's constructor string parser, and each component pattern is read by its tokenizer
+// and pattern parser. Each component is literal text and wildcards: `*` matches any run of
+// characters, `\` makes the next character literal. In the path of a URL whose protocol may be
+// special, a wildcard right after "/" takes that "/" as its prefix, and a second `*` lets it
+// repeat or be absent: "/foo/**" matches "/foo", "/foo/" and "/foo/bar/baz", not "/foobar".
+// As in the standard, a ":" followed by a letter starts a name, even right after the protocol:
+// "data:foobar" has no protocol and is refused, "data\:foobar" is the protocol "data" with the
+// path "foobar". An escaped "?" or "#" still starts the search or hash ("/*\?q" is "/*", "q").
+//
+// Refused by design, each with a message naming it, so that a pattern never matches more, or
+// less, than it plainly says:
+// - named groups (":id"), regular expression groups ("(...)") and groups ("{...}");
+// - the modifiers "?" and "+" (after a wildcard or anywhere else);
+// - user names and passwords ("https://user@host"), IPv6 literal hosts ("[::1]");
+// - relative patterns (there is no base URL to complete them); no option (such as ignoring
+//   case) is offered;
+// - literal text the URL parser would rewrite: characters a URL holds percent-encoded (write
+//   them percent-encoded), non-ASCII or special characters in host names, "." and ".."
+//   segments in a hierarchical path, and a path of a special URL that does not start with "/".
+// Username and password are not matched: a pattern cannot name them.
 #pragma once
 
 #include <array>
@@ -48,16 +63,23 @@ public:
 
     friend bool operator==(const UrlPattern& a, const UrlPattern& b);
 
+    // What a component matches, piece after piece: "/foo/**" is {Literal "/foo", OptionalSubpath}.
+    struct Piece {
+        enum class Kind { Literal, Any, OptionalSubpath };  // OptionalSubpath: nothing, or "/" and any run
+        Kind kind;
+        std::string text;  // for Literal
+    };
+    struct Component {
+        std::string text;
+        std::vector<Piece> pieces;  // adjacent literals merged; none for the empty pattern
+        bool matches(std::string_view value) const;
+        // The one string the component matches, if it has no wildcard.
+        std::optional<std::string> exact() const;
+    };
+
 private:
     friend struct UrlPatternBuilder;
     UrlPattern() = default;
-
-    // Literal runs with one wildcard between neighbours: "*.a.b" is {"", ".a.b"}, "x" is {"x"}.
-    struct Component {
-        std::string text;
-        std::vector<std::string> literals;
-        bool matches(std::string_view value) const;
-    };
 
     static constexpr std::size_t index(Part part) { return static_cast<std::size_t>(part); }
     static constexpr std::size_t kParts = 6;
