@@ -341,9 +341,13 @@ def local_page(local):
 def requests_answered(trace, log_path):
     requests, answers = trace.requests(), trace.answers()
     unanswered = {rid: r for rid, r in requests.items() if rid not in answers}
-    expected = {rid: r for rid, r in unanswered.items() if r[1].endswith("?wrong-key")}
-    check("every intercepted request was answered, but the wrong-key call",
-          len(expected) == 1 and unanswered == expected, unanswered)
+    check("every intercepted request was answered", not unanswered, unanswered)
+    # Held while its document showed (the page never settled it, checked above), then completed
+    # with 400 once the document was gone, so that no request is left to the network.
+    wrong_key = {rid: answers.get(rid) for rid, r in requests.items()
+                 if r[0] == "POST" and r[1].endswith("?wrong-key")}
+    check("the wrong-key call was completed with 400 once its document was gone",
+          len(wrong_key) == 1 and set(wrong_key.values()) == {400}, wrong_key)
     order = list(requests.values())
     remote_post = next((i for i, r in enumerate(order) if r[0] == "POST" and r[1].startswith(IPC)), None)
     check("the remote page's first bridge POST comes after its CORS preflight",
