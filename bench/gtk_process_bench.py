@@ -582,10 +582,12 @@ def main():
         for name, ours_text, theirs_text, shown, goal, floor, _, load in rows:
             print("ROW\t" + "\t".join((name, ours_text, theirs_text, shown, goal, floor, load)))
     else:
+        width = max([len(row[0]) for row in rows] + [7]) + 2
         print()
-        print(f"{'measure':<74}{'MELUDORA':>10}{'reference':>11}{'ratio':>24}  {'target':<12}{'floor':<8}{'':<6}load")
+        print(f"{'measure':<{width}}{'MELUDORA':>10}{'reference':>11}{'ratio':>24}  "
+              f"{'target':<12}{'floor':<8}{'':<6}load")
         for name, ours_text, theirs_text, shown, goal, floor, verdict, load in rows:
-            print(f"{name:<74}{ours_text:>10}{theirs_text:>11}{shown:>24}  {goal:<12}{floor:<8}{verdict:<6}{load}")
+            print(f"{name:<{width}}{ours_text:>10}{theirs_text:>11}{shown:>24}  {goal:<12}{floor:<8}{verdict:<6}{load}")
     return 1 if any(row[6] == "over" for row in rows) else 0
 
 
