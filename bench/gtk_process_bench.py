@@ -261,12 +261,13 @@ def page_scripts(dump):
 BRIDGE_MODES = ("paired-api", "paired-least")
 
 
-def launch(kind, mode, args, port, home, probe_mode=None):
+def launch(kind, mode, args, port, home, probe_mode=None, calls=None):
     """Starts one program on one page with a fresh profile under `home`; answers (session, command).
     "remote" is the service's page, every other mode the starter page. The probe runs in `mode`
-    unless `probe_mode` names another ("start": it only reports the load)."""
+    unless `probe_mode` names another ("start": it only reports the load), and makes `calls` calls
+    (by default --calls)."""
     probe = home / "probe.js"
-    text = probe_text(kind, probe_mode or mode, port, args.calls)
+    text = probe_text(kind, probe_mode or mode, port, calls or args.calls)
     if kind == "reference" and mode == "paired-api":
         text = args.page_scripts + text
     probe.write_text(text)
@@ -282,7 +283,7 @@ def launch(kind, mode, args, port, home, probe_mode=None):
             command = [args.program]
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
-        if mode in BRIDGE_MODES:
+        if mode in BRIDGE_MODES or mode == "local":
             names = fixed_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
@@ -401,13 +402,19 @@ def start_run(kind, mode, args, reports, port):
         shutil.rmtree(home, ignore_errors=True)
 
 
+# The round trips each program makes alone before its memory is read, in --calls: as many requests
+# as each made when the memory targets were set (its web process's growth depends on them), with the
+# reference's bridge scheme registered as it was then.
+MEMORY_RUN_CALLS = 6
+
+
 def memory_run(kind, args, reports, port):
     """One launch of one program on the starter page, alone: its round trips, then its memory."""
     home = Path(tempfile.mkdtemp(prefix=f"bench-{kind}-"))
     reports.clear()
     waited = wait_machine_quiet()
     load = load_average()
-    session, command = launch(kind, "local", args, port, home)
+    session, command = launch(kind, "local", args, port, home, calls=MEMORY_RUN_CALLS * args.calls)
     try:
         if not reports.wait("loaded", 60):
             raise RuntimeError(f"{kind}: no load report from the page")
