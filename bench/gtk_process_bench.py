@@ -20,7 +20,7 @@
   that bridge scheme called through the least page API the bridge's protocol allows
   (bench/probes/reference_probe.js): what the program's page scripts and native side add to it;
 - memory: resident set of the main process and of the whole process tree (main, web and network
-  processes, the sandbox's helpers) once each program alone has made --calls round trips.
+  processes, the sandbox's helpers) once each program alone has made six times --calls round trips.
 
 Every launch waits for the machine to be quiet first: a program just stopped goes on working for a
 while in its web and network processes. The reference runs its web content in the engine's sandbox
