@@ -74,11 +74,10 @@ void decodeLoop(benchmark::State& state, Decode decodeOnce, const Corpus& corpus
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
 }
 
-// Kept out of line: tools/bench_core counts the instructions run inside them, by name, under callgrind.
-[[gnu::noinline]] void decodeOurs(benchmark::State& state, const Corpus& corpus) {
+void decodeOurs(benchmark::State& state, const Corpus& corpus) {
     decodeLoop(state, decodeOnceOurs, corpus);
 }
-[[gnu::noinline]] void decodeHost(benchmark::State& state, const Corpus& corpus) {
+void decodeHost(benchmark::State& state, const Corpus& corpus) {
     decodeLoop(state, decodeOnceHost, corpus);
 }
 

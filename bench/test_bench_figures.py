@@ -1,19 +1,11 @@
 #!/usr/bin/python3
-"""The whole-process benchmarks' own arithmetic and parsing: how a row's figure and its interval
-are made from the runs, and how a callgrind dump is read into a total and each function's own
-instructions. A fault here would print a wrong figure with nothing to show it."""
+"""The whole-process benchmarks' own arithmetic: how a row's figure and its interval are made from the
+runs, and how the table judges each row against its target and shows the engine's floor. A fault here
+would print a wrong figure with nothing to show it."""
 
-import shutil
-import sys
-import tempfile
 import unittest
-from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import gtk_process_bench as bench  # noqa: E402
-import handler_time  # noqa: E402
-import main_process_instructions as instructions  # noqa: E402
+import gtk_process_bench as bench
 
 
 def runs(key, values):
@@ -48,82 +40,46 @@ class RowFigures(unittest.TestCase):
         self.assertEqual(bench.median_interval([42]), (42, 42))
 
 
-# A callgrind dump in the compressed form valgrind writes: names given once with their ids, a called
-# function first named on its cfn= line, and after each calls= line the call's inclusive cost, which
-# belongs to the callee, not to the caller's own instructions.
-DUMP = """# callgrind format
-version: 1
-creator: callgrind-3.19.0
-desc: Trigger: dump loop
-positions: line
-events: Ir
-summary: 1000
+class Table(unittest.TestCase):
+    @staticmethod
+    def results(ours, theirs):
+        """Every workload of both programs with three runs, each run's figures the same."""
+        def of(figure):
+            keys = ("start_ms", "call_us", "main_mib", "tree_mib")
+            return [dict({key: figure for key in keys}, load=0.5) for _ in range(3)]
+        workloads = {workload for _, first, second, *_ in bench.ROWS for workload in (first[1], second[1])}
+        return {"meludora": {workload: of(ours) for workload in workloads},
+                "reference": {workload: of(theirs) for workload in workloads}}
 
-ob=(1) /usr/bin/program
-fl=(1) main.c
-fn=(1) main
-10 100
-cfn=(2) handle
-calls=3 20
-11 700
-12 50
-fn=(2)
-20 600
-cfn=(3) g_free
-calls=6 0
-21 100
-fl=(2) gfree.c
-fn=(3)
-5 100
-totals: 1012
-"""
+    def rows(self, ours, theirs):
+        return {row[0]: row for row in bench.table(self.results(ours, theirs))}
 
+    def test_every_row_is_shown_with_its_target_and_floor(self):
+        rows = self.rows(104.0, 100.0)
+        self.assertEqual(len(rows), len(bench.ROWS))
+        for name, _, _, compared, target, floor in bench.ROWS:
+            with self.subTest(name=name):
+                _, _, _, shown, goal, floor_text, verdict, _ = rows[name]
+                if compared == "diff":
+                    self.assertEqual(shown, "+4.0 MiB [+4.0 +4.0]")
+                else:
+                    self.assertEqual(shown, "1.04x [1.04 1.04]")
+                self.assertEqual(goal == "-", target is None)
+                self.assertEqual(floor_text, f"{floor:.3f}x" if floor else "-")
+                self.assertEqual(verdict, "-" if target is None else
+                                 ("over" if compared == "diff" else "ok"))
 
-class CallgrindDump(unittest.TestCase):
-    def setUp(self):
-        self.work = Path(tempfile.mkdtemp())
-        self.addCleanup(shutil.rmtree, self.work)
+    def test_the_round_trip_row_carries_the_engines_floor(self):
+        row = self.rows(104.0, 100.0)["bridge round trip vs same-shape fetch, side by side (us)"]
+        self.assertEqual((row[4], row[5]), ("<= 1.05x", "1.046x"))
 
-    def test_total_and_own_instructions(self):
-        dump = self.work / "program.callgrind.1"
-        dump.write_text(DUMP)
-        total, own = instructions.totals(dump)
-        self.assertEqual(total, 1000)  # the summary, not the totals line
-        self.assertEqual(own, {"main": 150, "handle": 600, "g_free": 100})
-
-    def test_inclusive_instructions_add_the_calls(self):
-        dump = self.work / "program.callgrind.1"
-        dump.write_text(DUMP)
-        _, _, inclusive = instructions.costs(dump)
-        self.assertEqual(inclusive, {"main": 850, "handle": 700, "g_free": 100})
-
-    def test_a_dump_without_a_summary_is_an_error(self):
-        dump = self.work / "program.callgrind.1"
-        dump.write_text(DUMP.replace("summary: 1000\n", ""))
-        with self.assertRaises(RuntimeError):
-            instructions.totals(dump)
-
-
-class HandlerClock(unittest.TestCase):
-    def test_figures_per_request_between_two_readings(self):
-        # Four requests between the marks took 8 us in all, 2 of them in the engine's calls.
-        figures = handler_time.per_call((10, 5_000, 1_000), (14, 13_000, 3_000))
-        self.assertEqual(figures["requests"], 4)
-        self.assertAlmostEqual(figures["handler_us"], 2.0)
-        self.assertAlmostEqual(figures["engine_us"], 0.5)
-        self.assertAlmostEqual(figures["own_us"], 1.5)
-
-    def test_no_request_between_the_marks_is_an_error(self):
-        with self.assertRaises(RuntimeError):
-            handler_time.per_call((3, 100, 10), (3, 100, 10))
-
-    def test_the_counters_file_as_the_clock_writes_it(self):
-        work = Path(tempfile.mkdtemp())
-        self.addCleanup(shutil.rmtree, work)
-        counters = work / "clock"
-        counters.write_bytes((7).to_bytes(8, sys.byteorder) + (9000).to_bytes(8, sys.byteorder) +
-                             (4000).to_bytes(8, sys.byteorder))
-        self.assertEqual(handler_time.read_counters(counters), (7, 9000, 4000))
+    def test_a_ratio_over_its_target_is_over(self):
+        rows = self.rows(106.0, 100.0)
+        self.assertEqual(rows["start to load event, starter page (ms)"][6], "over")
+        self.assertEqual(rows["main process RSS (MiB)"][6], "over")
+        rows = self.rows(101.5, 100.0)
+        self.assertEqual(rows["main process RSS (MiB)"][6], "ok")
+        self.assertEqual(rows["process tree RSS (MiB)"][6], "ok")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,7 @@
 /* The reference for the whole-process benchmarks: the least a GTK + WebKitGTK program needs to show
  * a page. One 444 x 768 window, one web view with a profile folder, files served from a folder under
  * "ref://localhost/", a second scheme "refipc" that answers a CORS preflight with the two headers
- * that let it pass and any other request with a small JSON text, a third "refipch" that does the
- * same after reading the request's headers, and one user script (the
+ * that let it pass and any other request with a small JSON text, and one user script (the
  * benchmark's probe) in every document. It starts on "ref://localhost/" or on the address given;
  * --sandbox runs web content in the engine's bubblewrap sandbox.
  *
@@ -93,13 +92,6 @@ static void read_headers(WebKitURISchemeRequest* request) {
     if (headers) soup_message_headers_foreach(headers, count_header, &total);
 }
 
-/* As serve_ping, after reading every request header as a handler must whose calls carry their
- * data in headers: the engine hands them over only as a whole map. */
-static void serve_ping_headers(WebKitURISchemeRequest* request, gpointer unused) {
-    read_headers(request);
-    serve_ping(request, unused);
-}
-
 /* The header a bridge names its answer's outcome in (--bridge). */
 static const char* bridge_outcome_header;
 
@@ -175,7 +167,6 @@ int main(int argc, char** argv) {
     if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "ref", serve_file, NULL, NULL);
     webkit_web_context_register_uri_scheme(context, "refipc", serve_ping, NULL, NULL);
-    webkit_web_context_register_uri_scheme(context, "refipch", serve_ping_headers, NULL, NULL);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     if (bridge_scheme) {
         webkit_web_context_register_uri_scheme(context, bridge_scheme, serve_bridge, NULL, NULL);
@@ -186,8 +177,6 @@ int main(int argc, char** argv) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ref");
     webkit_security_manager_register_uri_scheme_as_secure(security, "refipc");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "refipc");
-    webkit_security_manager_register_uri_scheme_as_secure(security, "refipch");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "refipch");
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(probe, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,

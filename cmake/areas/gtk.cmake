@@ -22,14 +22,14 @@ target_link_libraries(e2e_close_window PRIVATE PkgConfig::X11)
 
 # Which X display the end-to-end scripts and benchmarks take when they start a server of their own.
 add_test(NAME e2e_display_choice COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/program_env_test.py)
-set_tests_properties(e2e_display_choice PROPERTIES LABELS e2e TIMEOUT 60)
+set_tests_properties(e2e_display_choice PROPERTIES LABELS e2e TIMEOUT 60 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV})
 
 add_test(NAME e2e_gtk
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_test.py
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --shipped $<TARGET_FILE:meludora> --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
                  --artefacts ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_gtk PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties(e2e_gtk PROPERTIES LABELS e2e TIMEOUT 300 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} RUN_SERIAL TRUE)
 
 add_executable(e2e_drag_source ${CMAKE_SOURCE_DIR}/tests/e2e/drag_source.c)
 target_link_libraries(e2e_drag_source PRIVATE PkgConfig::GTK)
@@ -41,7 +41,7 @@ add_test(NAME e2e_hardening
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --drag-source $<TARGET_FILE:e2e_drag_source>
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_hardening PROPERTIES LABELS e2e TIMEOUT 400 RUN_SERIAL TRUE)
+set_tests_properties(e2e_hardening PROPERTIES LABELS e2e TIMEOUT 400 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} RUN_SERIAL TRUE)
 
 # The main window closed while a download's save dialog is open: the download is cancelled and
 # the program ends normally.
@@ -49,20 +49,18 @@ add_test(NAME e2e_save_dialog_close
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/save_dialog_close_test.py
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_save_dialog_close PROPERTIES LABELS e2e TIMEOUT 180 RUN_SERIAL TRUE)
+set_tests_properties(e2e_save_dialog_close PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} RUN_SERIAL TRUE)
 
 # Whole-process benchmarks against a minimal GTK + WebKitGTK reference program.
 if(MELUDORA_BUILD_BENCH)
   add_executable(reference_webview ${CMAKE_SOURCE_DIR}/bench/reference/reference_webview.c)
   target_link_libraries(reference_webview PRIVATE PkgConfig::GTK)
-  # A clock on a program's custom-scheme handler, preloaded by bench/handler_time.py.
-  add_library(handler_clock MODULE ${CMAKE_SOURCE_DIR}/bench/handler_clock/handler_clock.c)
-  target_link_libraries(handler_clock PRIVATE PkgConfig::GTK)
   add_executable(meludora_bench_probe ${CMAKE_SOURCE_DIR}/src/main.cpp)
   target_link_libraries(meludora_bench_probe PRIVATE meludora_config porthole_core porthole_platform porthole_gtk_e2e)
   meludora_service_address(meludora_bench_probe "porthole://localhost/")
   add_custom_target(bench_gtk
-                    COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/bench/gtk_process_bench.py
+                    COMMAND ${CMAKE_COMMAND} -E env ${MELUDORA_TEST_HARNESS_ENV}
+                            ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/bench/gtk_process_bench.py
                             --program $<TARGET_FILE:meludora_bench_probe>
                             --service-program $<TARGET_FILE:meludora_e2e>
                             --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}

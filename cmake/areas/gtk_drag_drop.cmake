@@ -10,4 +10,4 @@ add_test(NAME e2e_gtk_drag_drop
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --drag-source $<TARGET_FILE:e2e_drag_source>
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_gtk_drag_drop PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties(e2e_gtk_drag_drop PROPERTIES LABELS e2e TIMEOUT 300 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} RUN_SERIAL TRUE)

@@ -11,4 +11,4 @@ add_test(NAME e2e_offline
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
                  --artefacts ${CMAKE_BINARY_DIR}/e2e-offline)
-set_tests_properties(e2e_offline PROPERTIES LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE)
+set_tests_properties(e2e_offline PROPERTIES LABELS e2e TIMEOUT 600 ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} RUN_SERIAL TRUE)

@@ -9,17 +9,15 @@ import base64
 import re
 import struct
 import subprocess
-import sys
 import threading
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import checks  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+import checks
+from checks import check
+from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,
                          run, start_program, stop, wait_until, write_probe)
-from pictures import PNG_PIXELS, ico_largest, png_bytes  # noqa: E402
-from stand_in import StandIn  # noqa: E402
+from pictures import PNG_PIXELS, ico_largest, png_bytes
+from stand_in import StandIn
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent

@@ -7,16 +7,13 @@ and never reaches the page as a native drop, nor navigates it.
 """
 
 import subprocess
-import sys
 import threading
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import checks  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+import checks
+from checks import check
+from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,
                          run, start_program, stop, wait_until, write_probe)
-from stand_in import StandIn  # noqa: E402
+from stand_in import StandIn
 
 TEXT = "bilhete arrastado"
 

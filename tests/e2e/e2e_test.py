@@ -10,16 +10,14 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import checks  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, home_folders, launch_command, parse_arguments,  # noqa: E402
+import checks
+from checks import check
+from program_env import (expect_clean_exit, find_window, home_folders, launch_command, parse_arguments,
                          private_session, program_env, run, start_program, stop, wait_until, write_probe)
-from stand_in import StandIn  # noqa: E402
+from stand_in import StandIn
 
 TITLE = "MELUDORA - Raspe e Ganhe PIX na hora!"
 # The desktop entry is com.meludora.app.desktop with StartupWMClass=com.meludora.app: the desktop

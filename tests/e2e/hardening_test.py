@@ -10,19 +10,17 @@ import os
 import signal
 import stat
 import subprocess
-import sys
 import threading
 import urllib.parse
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import checks  # noqa: E402
-import processes  # noqa: E402
-import program_env  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (WINDOW_NAME, expect_clean_exit, parse_arguments, private_session, run,  # noqa: E402
+import checks
+import processes
+import program_env
+from checks import check
+from program_env import (WINDOW_NAME, expect_clean_exit, parse_arguments, private_session, run,
                          start_program, stop)
-from stand_in import StandIn  # noqa: E402
+from stand_in import StandIn
 
 HERE = Path(__file__).resolve().parent
 PAGES = HERE / "pages"

@@ -14,7 +14,6 @@ import re
 import socket
 import ssl
 import subprocess
-import sys
 import threading
 import time
 import urllib.parse
@@ -22,13 +21,12 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import checks  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (close_window, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+import checks
+from checks import check
+from program_env import (close_window, find_window, parse_arguments, private_session, program_env,
                          start_program, stop, write_probe)
-from program_env import run_tolerant as run  # noqa: E402
-from stand_in import StandIn  # noqa: E402
+from program_env import run_tolerant as run
+from stand_in import StandIn
 
 OBSERVER_HOST = "127.0.0.2"
 INTERNALS = "__PORTHOLE_INTERNALS__"

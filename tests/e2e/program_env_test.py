@@ -5,13 +5,11 @@ whose server still runs is not."""
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from program_env import display_in_use  # noqa: E402
+from program_env import display_in_use
 
 
 class DisplayInUse(unittest.TestCase):

@@ -9,17 +9,15 @@ folder, no file of that name anywhere in the program's home.
 import os
 import re
 import signal
-import sys
 import threading
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import checks  # noqa: E402
-import processes  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (WINDOW_NAME, close_window, parse_arguments, private_session, program_env, run,  # noqa: E402
+import checks
+import processes
+from checks import check
+from program_env import (WINDOW_NAME, close_window, parse_arguments, private_session, program_env, run,
                          start_program, stop, wait_until)
-from stand_in import StandIn  # noqa: E402
+from stand_in import StandIn
 
 DIALOG_TITLE = "^Save Download$"
 FILE_NAME = "extrato-da-rodada.bin"

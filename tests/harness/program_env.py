@@ -14,7 +14,8 @@ from pathlib import Path
 
 from checks import check
 
-HERE = Path(__file__).resolve().parent
+# The end-to-end tests' probe scripts, which write_probe() reads by name.
+PROBES = Path(__file__).resolve().parent.parent / "e2e"
 
 # The test build loads the script this variable names into every document (tests/e2e/probe_backend.cpp).
 PROBE_VARIABLE = "MELUDORA_E2E_PROBE"
@@ -156,9 +157,9 @@ def home_folders(home):
 
 
 def write_probe(home, template, replacements):
-    """The probe script `template` (a file next to this one) with each placeholder of `replacements`
+    """The probe script `template` (a file in tests/e2e/) with each placeholder of `replacements`
     replaced in order, saved as home/probe.js; its path."""
-    text = (HERE / template).read_text()
+    text = (PROBES / template).read_text()
     for placeholder, value in replacements.items():
         text = text.replace(placeholder, str(value))
     probe = home / "probe.js"
