@@ -19,4 +19,4 @@ add_test(NAME chromium_web_path
                  --program $<TARGET_FILE:meludora_chromium> --chromium chromium
                  --permissions ${CMAKE_SOURCE_DIR}/config/permissions.json
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE} --artefacts ${CMAKE_BINARY_DIR}/chromium)
-set_tests_properties(chromium_web_path PROPERTIES LABELS chromium TIMEOUT 300)
+set_tests_properties(chromium_web_path PROPERTIES ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} LABELS chromium TIMEOUT 300)

@@ -9,4 +9,4 @@ add_test(NAME e2e_process_failure
                  --program $<TARGET_FILE:meludora_e2e> --close-window $<TARGET_FILE:e2e_close_window>
                  --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE}
                  --artefacts ${CMAKE_BINARY_DIR}/e2e-process-failure)
-set_tests_properties(e2e_process_failure PROPERTIES LABELS e2e TIMEOUT 400 RUN_SERIAL TRUE)
+set_tests_properties(e2e_process_failure PROPERTIES ENVIRONMENT ${MELUDORA_TEST_HARNESS_ENV} LABELS e2e TIMEOUT 400 RUN_SERIAL TRUE)

@@ -17,7 +17,7 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "e2e"))
+sys.path.insert(0, str(HERE.parent / "e2e"))  # the service stand-in
 import checks  # noqa: E402
 import processes  # noqa: E402
 from checks import check  # noqa: E402

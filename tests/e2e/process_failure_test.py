@@ -11,18 +11,15 @@ service's page back. Artefacts (screenshots, the program's log) go to --artefact
 
 import os
 import signal
-import sys
 import time
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import checks  # noqa: E402
-import processes  # noqa: E402
-from checks import check  # noqa: E402
-from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,  # noqa: E402
+import checks
+import processes
+from checks import check
+from program_env import (expect_clean_exit, find_window, parse_arguments, private_session, program_env,
                          start_program, stop, wait_until, write_probe)
-from stand_in import StandIn  # noqa: E402
+from stand_in import StandIn
 
 WEB_PROCESS = "WebKitWebProcess"
 REFUSAL = {"error": "Command plugin:window|title not allowed by ACL"}
