@@ -159,7 +159,7 @@ if(WIN32)
   add_test(NAME image_msi
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_msi.py --msi ${MELUDORA_MSI} --exe ${_msi_exe}
                    --service-url ${MELUDORA_SERVICE_URL}
-                   --engine-dialog ${CMAKE_SOURCE_DIR}/shell/win32/missing_engine_dialog_win32.cpp
+                   --engine-dialog ${CMAKE_SOURCE_DIR}/shell/win32/missing_engine_dialog.cpp
                    --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --work ${_image_dir}/msi-extract)
   # The map is written beside the executable by the link (see above).
   add_test(NAME image_linked_members

@@ -38,11 +38,11 @@ meludora_win_test_target(stand_in_engine)
 
 # Our loader against the stand-in engine, and the Windows side of the runtime search. The loader's
 # sources are built in directly: the backend library only exists once the whole backend does.
-set(MELUDORA_WIN32_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/shell/win32/loader_system_win32.cpp
+set(MELUDORA_WIN32_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/shell/win32/loader_system.cpp
                                   ${CMAKE_SOURCE_DIR}/shell/win32/runtime_entry.cpp
                                   ${CMAKE_SOURCE_DIR}/shell/win32/webview2_loader.cpp)
 add_executable(win32_loader_tests ${CMAKE_SOURCE_DIR}/tests/win/loader_win_test.cpp ${MELUDORA_WIN32_LOADER_SOURCES}
-                                  ${CMAKE_SOURCE_DIR}/shell/win32/environment_options_win32.cpp)
+                                  ${CMAKE_SOURCE_DIR}/shell/win32/environment_options.cpp)
 target_link_libraries(win32_loader_tests PRIVATE porthole_core GTest::gtest_main ole32 shell32 advapi32 version)
 add_dependencies(win32_loader_tests stand_in_engine)
 meludora_win_test_target(win32_loader_tests)
@@ -51,7 +51,7 @@ set_tests_properties(win32_loader PROPERTIES LABELS wine TIMEOUT 300)
 
 # The shell's drop target against a data object that owns its file list.
 add_executable(win32_drop_target_tests ${CMAKE_SOURCE_DIR}/tests/win/drop_target_win_test.cpp
-                                       ${CMAKE_SOURCE_DIR}/shell/win32/drop_target_win32.cpp
+                                       ${CMAKE_SOURCE_DIR}/shell/win32/drop_target.cpp
                                        ${CMAKE_SOURCE_DIR}/shell/win32/wide_text.cpp)
 target_link_libraries(win32_drop_target_tests PRIVATE porthole_core GTest::gtest_main ole32 shell32)
 meludora_win_test_target(win32_drop_target_tests)

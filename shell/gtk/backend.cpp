@@ -1,9 +1,9 @@
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 
 #include <cmath>
 
 #include "gtk/native.h"
-#include "gtk/tray_icons.h"
+#include "gtk/tray.h"
 
 namespace porthole::gtk {
 

@@ -10,7 +10,7 @@
 
 #include "core/app/engine_policy.h"
 #include "core/fatal.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {

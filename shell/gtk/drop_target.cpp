@@ -7,7 +7,7 @@
 // reported from an idle turn, and only when no drop followed it.
 #include <cmath>
 
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {

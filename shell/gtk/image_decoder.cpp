@@ -6,7 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "core/commands/image_source.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 
 namespace porthole::gtk {
 namespace {

@@ -1,5 +1,5 @@
 #include "core/app/run.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole {

@@ -2,7 +2,7 @@
 // commands of predefined items.
 #include <cctype>
 
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {

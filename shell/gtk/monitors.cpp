@@ -1,7 +1,7 @@
 // Monitors and the pointer, in physical pixels (GDK reports logical pixels and a scale factor).
 #include <cmath>
 
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 
 namespace porthole::gtk {
 

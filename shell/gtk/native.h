@@ -86,7 +86,7 @@ void setEnginePreferDark(bool dark);
 
 // What a load error of the engine means for the shell.
 NavigationFailure navigationFailureOf(const GError* error);
-// Why the web process of a web view ended, as the core reads it (process_failure.cpp).
+// Why the web process of a web view ended, as the core reads it (process_failures.cpp).
 ProcessFailure processFailureOf(WebKitWebProcessTerminationReason reason);
 
 // Registers the setup's custom schemes on the web view's context.

@@ -1,9 +1,9 @@
-#include "gtk/tray_icons.h"
+#include "gtk/tray.h"
 
 #include <cctype>
 
 #include <glib/gstdio.h>
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/indicator_library.h"
 #include "gtk/native.h"
 

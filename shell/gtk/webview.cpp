@@ -10,7 +10,7 @@
 #include "core/bridge/page_scripts.h"
 #include "core/fatal.h"
 #include "core/names.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {

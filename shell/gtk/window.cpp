@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/names.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace porthole::gtk {

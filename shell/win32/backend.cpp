@@ -1,34 +1,19 @@
-#include "win32/backend_win32.h"
+#include "win32/backend.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
 
 #include <algorithm>
 
-#include "core/app/run.h"
 #include "core/files.h"
-#include "win32/com_callback.h"
-#include "win32/dpi_win32.h"
-#include "win32/environment_options_win32.h"
-#include "win32/missing_engine_dialog_win32.h"
-#include "win32/tray_win32.h"
-#include "win32/webview2_loader.h"
-#include "win32/webview_win32.h"
+#include "win32/com_ptr.h"
+#include "win32/dpi.h"
+#include "win32/missing_engine_dialog.h"
+#include "win32/tray.h"
+#include "win32/webview.h"
 #include "win32/wide_text.h"
 
-namespace porthole {
-
-Result<std::unique_ptr<Backend>> makeBackend(const std::string& /*applicationId*/) {
-    // The check searches the same channels as the creation, which passes these options.
-    win32::ComPtr<ICoreWebView2EnvironmentOptions> options(win32::makeEnvironmentOptions({}));
-    LPWSTR version = nullptr;
-    const bool engineAvailable =
-        SUCCEEDED(win32::getAvailableBrowserVersionStringWithOptions(nullptr, options.get(), &version));
-    CoTaskMemFree(version);
-    return std::unique_ptr<Backend>(std::make_unique<win32::Win32Backend>(engineAvailable));
-}
-
-namespace win32 {
+namespace porthole::win32 {
 namespace {
 
 constexpr UINT kRunTasks = WM_APP + 1;
@@ -296,5 +281,4 @@ void Win32Backend::setColorScheme(const std::string& webviewLabel, Theme theme) 
     if (WebView* view = findWebView(webviewLabel)) view->setColorScheme(theme);
 }
 
-}  // namespace win32
-}  // namespace porthole
+}  // namespace porthole::win32

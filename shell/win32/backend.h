@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/app/backend.h"
-#include "win32/main_window_win32.h"
+#include "win32/window.h"
 
 namespace porthole::win32 {
 
@@ -52,7 +52,7 @@ public:
     void evaluateScript(const std::string& webviewLabel, const std::string& script) override;
     void setColorScheme(const std::string& webviewLabel, Theme theme) override;
 
-    // Desktop parts (image_decoder_win32.cpp, menus_win32.cpp, tray_win32.cpp).
+    // Desktop parts (image_decoder.cpp, menus.cpp, tray.cpp).
     Result<RgbaImage> decodeImage(ImageFormat format, const std::vector<std::uint8_t>& bytes) const override;
     Result<void> setWindowMenu(const std::string& windowLabel, const NativeMenu* menu, DesktopEventSink& sink) override;
     Result<void> popupMenu(const std::string& windowLabel, const NativeMenu& menu, std::optional<PhysicalPosition> at,

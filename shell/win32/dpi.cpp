@@ -1,4 +1,4 @@
-#include "win32/dpi_win32.h"
+#include "win32/dpi.h"
 
 namespace porthole::win32 {
 namespace {

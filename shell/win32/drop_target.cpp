@@ -1,4 +1,4 @@
-#include "win32/drop_target_win32.h"
+#include "win32/drop_target.h"
 
 #include <shellapi.h>
 

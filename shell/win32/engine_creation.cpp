@@ -1,10 +1,12 @@
-#include "win32/engine_creation_win32.h"
+#include "win32/engine_creation.h"
 
 #include <memory>
 
-#include "win32/environment_options_win32.h"
+#include "win32/com_callback.h"
+#include "win32/com_result.h"
+#include "win32/environment_options.h"
 #include "win32/webview2_loader.h"
-#include "win32/webview_link_win32.h"
+#include "win32/webview_link.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

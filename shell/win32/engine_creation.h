@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app/webview_setup.h"
-#include "win32/com_callback.h"
+#include "win32/com_ptr.h"
 
 namespace porthole::win32 {
 

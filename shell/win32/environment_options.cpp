@@ -1,4 +1,4 @@
-#include "win32/environment_options_win32.h"
+#include "win32/environment_options.h"
 
 #include <atomic>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <wrl/client.h>
 
 #include "core/commands/image_source.h"
-#include "win32/backend_win32.h"
+#include "win32/backend.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

@@ -1,4 +1,4 @@
-#include "win32/loader_system_win32.h"
+#include "win32/loader_system.h"
 
 #include <windows.h>
 #include <objbase.h>

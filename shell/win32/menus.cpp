@@ -1,9 +1,9 @@
-#include "win32/menus_win32.h"
+#include "win32/menus.h"
 
 #include <algorithm>
 #include <string>
 
-#include "win32/backend_win32.h"
+#include "win32/backend.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

@@ -1,4 +1,4 @@
-#include "win32/missing_engine_dialog_win32.h"
+#include "win32/missing_engine_dialog.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,4 +1,7 @@
-#include "win32/process_failures_win32.h"
+#include "win32/process_failures.h"
+
+#include "win32/com_callback.h"
+#include "win32/com_result.h"
 
 namespace porthole::win32 {
 

@@ -1,4 +1,4 @@
-#include "win32/scheme_requests_win32.h"
+#include "win32/scheme_requests.h"
 
 #include <shlwapi.h>
 
@@ -7,6 +7,8 @@
 #include "core/app/request_body.h"
 #include "core/bridge/responses.h"
 #include "core/webview2/pseudo_host.h"
+#include "win32/com_callback.h"
+#include "win32/com_result.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "win32/webview_link_win32.h"
+#include "win32/webview_link.h"
 
 namespace porthole::win32 {
 

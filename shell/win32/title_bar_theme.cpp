@@ -1,4 +1,4 @@
-#include "win32/title_bar_theme_win32.h"
+#include "win32/title_bar_theme.h"
 
 #include <dwmapi.h>
 

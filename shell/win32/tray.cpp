@@ -1,14 +1,14 @@
-#include "win32/tray_win32.h"
+#include "win32/tray.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
 
 #include <cstdio>
 
-#include "win32/backend_win32.h"
-#include "win32/menus_win32.h"
+#include "win32/backend.h"
+#include "win32/menus.h"
 #include "win32/wide_text.h"
-#include "win32/window_icon_win32.h"
+#include "win32/window_icon.h"
 
 namespace porthole::win32 {
 namespace {

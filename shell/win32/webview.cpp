@@ -1,23 +1,19 @@
-#include "win32/webview_win32.h"
+#include "win32/webview.h"
 
 #include <commctrl.h>
 
 #include "core/names.h"
 #include "core/webview2/pseudo_host.h"
-#include "win32/drop_target_win32.h"
-#include "win32/engine_creation_win32.h"
-#include "win32/process_failures_win32.h"
-#include "win32/scheme_requests_win32.h"
-#include "win32/webview_events_win32.h"
-#include "win32/webview_settings_win32.h"
+#include "win32/com_result.h"
+#include "win32/drop_target.h"
+#include "win32/engine_creation.h"
+#include "win32/process_failures.h"
+#include "win32/scheme_requests.h"
+#include "win32/webview_events.h"
+#include "win32/webview_settings.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {
-
-Result<void> checked(HRESULT result, const char* step) {
-    if (SUCCEEDED(result)) return {};
-    return fail(std::string(step) + ": " + hresultText(result));
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One engine web view inside a native window: its creation in the engine's order, and the hook that
-// makes it follow the main window. The engine's events are in webview_events_win32, the custom
-// schemes in scheme_requests_win32, the asynchronous creation steps in engine_creation_win32.
+// makes it follow the main window. The engine's events are in webview_events, the custom
+// schemes in scheme_requests, the asynchronous creation steps in engine_creation.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app/backend.h"
-#include "win32/com_callback.h"
-#include "win32/main_window_win32.h"
-#include "win32/webview_link_win32.h"
+#include "win32/com_ptr.h"
+#include "win32/webview_link.h"
+#include "win32/window.h"
 
 namespace porthole::win32 {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/webview2/loader_search.h"
-#include "win32/loader_system_win32.h"
+#include "win32/loader_system.h"
 #include "win32/runtime_entry.h"
 
 namespace porthole::win32 {

@@ -1,9 +1,11 @@
-#include "win32/webview_events_win32.h"
+#include "win32/webview_events.h"
 
 #include <optional>
 
 #include "core/webview2/web_error_status.h"
 #include "core/webview2/web_message.h"
+#include "win32/com_callback.h"
+#include "win32/com_result.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/app/backend.h"
-#include "win32/com_callback.h"
+#include "win32/com_ptr.h"
 
 namespace porthole::win32 {
 
@@ -41,8 +41,5 @@ struct WebViewLink {
     std::vector<std::shared_ptr<PendingSchemeRequest>> pendingRequests;
     bool alive = true;
 };
-
-// `result` as an error naming the engine call, or success.
-Result<void> checked(HRESULT result, const char* step);
 
 }  // namespace porthole::win32

@@ -1,7 +1,8 @@
-#include "win32/webview_settings_win32.h"
+#include "win32/webview_settings.h"
 
-#include "win32/com_callback.h"
-#include "win32/webview_link_win32.h"
+#include "win32/com_ptr.h"
+#include "win32/com_result.h"
+#include "win32/webview_link.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {

@@ -1,14 +1,14 @@
-#include "win32/main_window_win32.h"
+#include "win32/window.h"
 
 #include <cmath>
 #include <limits>
 
 #include "core/names.h"
-#include "win32/dpi_win32.h"
-#include "win32/menus_win32.h"
-#include "win32/title_bar_theme_win32.h"
+#include "win32/dpi.h"
+#include "win32/menus.h"
+#include "win32/title_bar_theme.h"
 #include "win32/wide_text.h"
-#include "win32/window_icon_win32.h"
+#include "win32/window_icon.h"
 
 namespace porthole::win32 {
 namespace {

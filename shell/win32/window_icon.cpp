@@ -1,4 +1,4 @@
-#include "win32/window_icon_win32.h"
+#include "win32/window_icon.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/app/run.h"
-#include "gtk/gtk_backend.h"
+#include "gtk/backend.h"
 #include "gtk/native.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "win32/backend_win32.h"
+#include "win32/backend.h"
 
 namespace porthole::win32 {
 namespace {

@@ -2,7 +2,7 @@
 // reported, and every medium the target takes is handed back through the medium's own release rule.
 // Drags without files go to the engine's own target, unchanged, and the engine's target registered on
 // a window is kept when the shell's target replaces it.
-#include "win32/drop_target_win32.h"
+#include "win32/drop_target.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

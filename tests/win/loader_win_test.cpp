@@ -2,9 +2,9 @@
 // runtime search to the stand-in engine's entry point, its retry and the handler's result.
 #include "stand_in_engine/stand_in_engine.h"
 
-#include "win32/com_callback.h"
-#include "win32/environment_options_win32.h"
-#include "win32/loader_system_win32.h"
+#include "win32/com_ptr.h"
+#include "win32/environment_options.h"
+#include "win32/loader_system.h"
 #include "win32/webview2_loader.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "stand_in_engine/com_object.h"
-#include "win32/com_callback.h"
+#include "win32/com_ptr.h"
 
 namespace stand_in {
 
