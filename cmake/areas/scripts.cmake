@@ -1,7 +1,10 @@
 # Page scripts: shell/scripts/*.js with the platform's names from shell/core/names.h filled in,
-# embedded into the core as core/bridge/page_script_sources.h.
-file(GLOB PORTHOLE_PAGE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/scripts/*.js)
+# embedded into the core as core/bridge/page_script_sources.h. A script kept in parts is a list,
+# shell/scripts/<name>.parts, naming the files of shell/scripts/<name>/ in the order they are joined.
+file(GLOB PORTHOLE_PAGE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/scripts/*.js
+                                                  ${CMAKE_SOURCE_DIR}/shell/scripts/*.parts)
 list(SORT PORTHOLE_PAGE_SCRIPTS)
+file(GLOB PORTHOLE_PAGE_SCRIPT_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/scripts/*/*.js)
 set(PORTHOLE_PAGE_SCRIPT_SOURCES ${MELUDORA_GENERATED_DIR}/core/bridge/page_script_sources.h)
 add_custom_command(
   OUTPUT ${PORTHOLE_PAGE_SCRIPT_SOURCES}
@@ -10,7 +13,7 @@ add_custom_command(
           --output ${PORTHOLE_PAGE_SCRIPT_SOURCES}
           ${PORTHOLE_PAGE_SCRIPTS}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/names/embed_scripts.py ${CMAKE_SOURCE_DIR}/shell/core/names.h
-          ${PORTHOLE_PAGE_SCRIPTS}
+          ${PORTHOLE_PAGE_SCRIPTS} ${PORTHOLE_PAGE_SCRIPT_PARTS}
   COMMENT "Embedding the page scripts"
   VERBATIM)
 target_sources(porthole_core PRIVATE ${PORTHOLE_PAGE_SCRIPT_SOURCES})

@@ -7,7 +7,12 @@ per web view at run time are written @@name@@ and left for the C++ side (core/br
 Whole-line // comments and /* */ blocks that stand on their own lines are developer notes and are
 not shipped.
 
-Usage: embed_scripts.py --names names.h --output page_script_sources.h script.js...
+A script kept in parts is named by a list instead (global_api.parts): one part per line, relative to
+the list's folder, '#' lines and blank lines ignored. The parts are joined in that order and the
+result is embedded as the script of the list's stem (global_api.js). Every .js file in the parts'
+folder must be listed exactly once, so a part cannot be left out by mistake.
+
+Usage: embed_scripts.py --names names.h --output page_script_sources.h (script.js | list.parts)...
 The header defines porthole::bridge::sources::k<Stem> for every script (plugin_window.js ->
 kPluginWindow).
 """
@@ -79,6 +84,36 @@ def fill_names(text, names, where):
     return filled
 
 
+def read_parts(listing):
+    parts = []
+    for line in listing.read_text(encoding="utf-8").splitlines():
+        entry = line.strip()
+        if entry and not entry.startswith("#"):
+            parts.append(listing.parent / entry)
+    if not parts:
+        raise SystemExit(f"{listing}: lists no parts")
+    if len(set(parts)) != len(parts):
+        raise SystemExit(f"{listing}: a part is listed twice")
+    for folder in {part.parent for part in parts}:
+        unlisted = sorted(set(folder.glob("*.js")) - set(parts))
+        if unlisted:
+            raise SystemExit(f"{listing}: {unlisted[0]} is not listed")
+    for part in parts:
+        if not part.is_file():
+            raise SystemExit(f"{listing}: no part {part}")
+        text = part.read_text(encoding="utf-8")
+        if text and not text.endswith("\n"):
+            raise SystemExit(f"{part}: does not end with a line break")
+    return parts
+
+
+def read_script(path):
+    """The script's text as written: a .parts list gives its parts joined in order."""
+    if path.suffix == ".parts":
+        return "".join(part.read_text(encoding="utf-8") for part in read_parts(path))
+    return path.read_text(encoding="utf-8")
+
+
 def symbol_for(path):
     return "k" + "".join(part.capitalize() for part in path.stem.split("_"))
 
@@ -115,11 +150,11 @@ def main():
             raise SystemExit(f"{script}: two scripts map to {symbol}")
         seen.add(symbol)
         try:
-            text = strip_notes(script.read_text(encoding="utf-8"))
+            text = strip_notes(read_script(script))
         except ValueError as error:
             raise SystemExit(f"{script}: {error}")
         text = fill_names(text, names, script)
-        out.append(f"// {script.name}")
+        out.append(f"// {script.stem}.js")
         out.append(f"inline constexpr std::string_view {symbol} =\n{cpp_literal(text)};")
         out.append("")
     out.append("}  // namespace porthole::bridge::sources")
