@@ -161,7 +161,8 @@ TEST(Shell, WhereTheShellDecidesNavigationsFollowItsTable) {
         const NavigationDecision decision = sink.navigationStarting("main", {c.url, c.userInitiated});
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(decision, c.decision) << c.url << (c.userInitiated ? " clicked" : " scripted");
-        const std::string line = *c.line ? "[" + std::string(names::kPlatform) + "] " + c.line + "\n" : "";
+        std::string line;
+        if (*c.line) line.append("[").append(names::kPlatform).append("] ").append(c.line).append("\n");
         EXPECT_EQ(errors, line) << c.url;
     }
 }
