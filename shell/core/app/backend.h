@@ -44,7 +44,8 @@ protected:
 class WebViewEventSink {
 public:
     // A navigation of the web view is about to start; the backend carries the answer out.
-    virtual NavigationDecision navigationStarting(const std::string& webviewLabel, const NavigationRequest& request) = 0;
+    virtual NavigationDecision navigationStarting(const std::string& webviewLabel,
+                                                  const NavigationRequest& request) = 0;
     // A page asked for a new window (target=_blank, window.open). Answer true when it is handled,
     // i.e. the backend must open nothing and leave the current page where it is.
     virtual bool newWindowRequested(const std::string& webviewLabel, const std::string& url) = 0;

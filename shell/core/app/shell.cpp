@@ -231,7 +231,7 @@ void Shell::windowDragEvent(const std::string& label, const DragEvent& event) {
 NavigationDecision Shell::navigationStarting(const std::string& webviewLabel, const NavigationRequest& request) {
     // No navigation hook refuses anything, except that the offline page's request for another try
     // becomes a load of the service's own address, and the stopped page's a load of the page it
-    // replaced.
+    // replaced. What is left follows the shell's rule for the engine's foreign links.
     const std::string& url = request.url;
     if (isTryAgainRequest(url)) {
         std::string address = processRecovery_.tryAgain(webviewLabel);
