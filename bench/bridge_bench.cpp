@@ -17,6 +17,7 @@ using namespace porthole;
 class QuietBackend final : public Backend {
 public:
     std::string_view osName() const override { return "linux"; }
+    ForeignLinks foreignLinks() const override { return ForeignLinks::Shell; }
     int run(std::function<void()> ready) override {
         ready();
         return 0;

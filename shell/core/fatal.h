@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
+
+#include "core/names.h"
 
 namespace porthole {
 
@@ -49,6 +52,15 @@ void reportFatal(std::string_view threadName, std::string_view message,
 
 // Writes one plain line to standard error (dropped silently when there is none).
 void writeErrorLine(std::string_view line);
+
+// Writes one line of the shell's own, "[<platform name>] " and `line`, to standard error.
+inline void writePlatformLine(std::string_view line) {
+    std::string text(1, '[');
+    text += names::kPlatform;
+    text += "] ";
+    text += line;
+    writeErrorLine(text);
+}
 
 // Ends the process at once, without clean-up.
 [[noreturn]] void exitNow(int status);

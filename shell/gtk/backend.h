@@ -22,6 +22,7 @@ public:
     ~GtkBackend() override;
 
     std::string_view osName() const override { return "linux"; }
+    ForeignLinks foreignLinks() const override { return ForeignLinks::Shell; }
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;

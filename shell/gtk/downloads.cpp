@@ -45,7 +45,7 @@ void onFinished(WebKitDownload* download, gpointer) {
 void onFailed(WebKitDownload* download, GError* error, gpointer) {
     if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
     const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    writeErrorLine(std::string("[porthole] download of ") + (uri ? uri : "?") + " failed: " + error->message);
+    writePlatformLine(std::string("download of ") + (uri ? uri : "?") + " failed: " + error->message);
 }
 
 // The download an open save dialog decides for, until the dialog answers or goes.

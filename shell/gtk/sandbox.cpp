@@ -123,12 +123,12 @@ void startSandboxCheck() {
 void enableSandbox(WebKitWebContext* context) {
     const std::string variable(names::kWebSandboxOptOutVariable);
     if (optedOut()) {
-        writeErrorLine("[porthole] web content runs without its sandbox: " + variable + " is set");
+        writePlatformLine("web content runs without its sandbox: " + variable + " is set");
         return;
     }
     if (const Result<void>& answer = sandboxAnswer(); !answer) {
-        writeErrorLine("[porthole] refusing to show web content without its sandbox (" + answer.message() + "); set " +
-                       variable + "=1 to run without it");
+        writePlatformLine("refusing to show web content without its sandbox (" + answer.message() + "); set " +
+                          variable + "=1 to run without it");
         exitNow(kFatalExitStatus);
     }
     webkit_web_context_set_sandbox_enabled(context, TRUE);

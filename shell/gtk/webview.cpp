@@ -28,8 +28,8 @@ bool live(const NativeWebView* w) { return w->view && *w->alive; }
 void openOnDesktop(const std::string& address) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-        writeErrorLine("[porthole] no application opens " + urlScheme(address) + ": links (" +
-                       (error ? error->message : "unknown error") + ")");
+        writePlatformLine("no application opens " + urlScheme(address) + ": links (" +
+                          (error ? error->message : "unknown error") + ")");
         if (error) g_error_free(error);
     }
 }
@@ -41,29 +41,21 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = webkit_uri_request_get_uri(request);
-    const std::string address = uri ? uri : "";
-    if (!w->sink->navigationStarting(w->label, address)) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    switch (navigationTarget(address)) {
-    case NavigationTarget::Engine:
+    NavigationRequest navigation{uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != FALSE};
+    switch (w->sink->navigationStarting(w->label, navigation)) {
+    case NavigationDecision::Allow:
         return FALSE;  // the engine's default: go on
-    case NavigationTarget::Desktop:
-        // The page stays; the desktop gets the link, but only when the user followed it.
+    case NavigationDecision::OpenOnDesktop:
+        // The page stays; the desktop gets the link.
         webkit_policy_decision_ignore(decision);
-        if (webkit_navigation_action_is_user_gesture(action)) {
-            openOnDesktop(address);
-        } else {
-            writeErrorLine("[porthole] ignored a " + urlScheme(address) +
-                           ": link the page opened without the user clicking it");
-        }
+        openOnDesktop(navigation.url);
         return TRUE;
-    case NavigationTarget::Nowhere:
+    case NavigationDecision::Cancel:
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -175,8 +167,8 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     if (top) g_object_unref(top);
     if (!fromTop) {
         // The answer would go to the top document, whose origin this frame does not share.
-        writeErrorLine("[porthole] refused a bridge message from a frame at " + *source + " in web view `" + w->label +
-                       "`: only the top document may post to the shell");
+        writePlatformLine("refused a bridge message from a frame at " + *source + " in web view `" + w->label +
+                          "`: only the top document may post to the shell");
         return;
     }
     w->sink->messageReceived(w->label, *source, *text);

@@ -116,8 +116,14 @@ Result<void> addPageEventHandlers(ICoreWebView2* webview, const std::shared_ptr<
                 std::string address = takeCoTaskString(uri);
                 UINT64 id = 0;
                 if (SUCCEEDED(args->get_NavigationId(&id))) link->navigations.insert_or_assign(id, address);
-                if (!link->sink->navigationStarting(link->label, address)) return args->put_Cancel(TRUE);
-                return S_OK;
+                BOOL userInitiated = FALSE;
+                if (FAILED(args->get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
+                const NavigationDecision decision =
+                    link->sink->navigationStarting(link->label, {std::move(address), userInitiated != FALSE});
+                // OpenOnDesktop is never the answer for this engine, which hands such addresses out
+                // itself; were it given, the navigation would only be cancelled.
+                if (decision == NavigationDecision::Allow) return S_OK;
+                return args->put_Cancel(TRUE);
             }));
     if (auto r = checked(webview->add_NavigationStarting(navigationStarting.get(), &token), "add_NavigationStarting"); !r)
         return r;

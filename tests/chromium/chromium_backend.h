@@ -32,6 +32,7 @@ public:
     ~ChromiumBackend() override;
 
     std::string_view osName() const override { return "windows"; }
+    ForeignLinks foreignLinks() const override { return ForeignLinks::Engine; }
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;

@@ -189,7 +189,8 @@ void ChromiumWebView::requestPaused(const json& params, const std::string& sessi
     const std::string url = params["request"].value("url", "");
     const bool mainDocument = session == pageSession_ && params.value("resourceType", "") == "Document" &&
                               params.value("frameId", "") == targetId_;
-    if (mainDocument && !link_->sink->navigationStarting(link_->label, url)) {
+    // The protocol does not say whether the user started the navigation.
+    if (mainDocument && link_->sink->navigationStarting(link_->label, {url, false}) != NavigationDecision::Allow) {
         std::fprintf(stderr, "[chromium] navigation to %s cancelled\n", url.c_str());
         client_.call("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
         return;

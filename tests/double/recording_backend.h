@@ -34,6 +34,7 @@ public:
     };
 
     std::string_view osName() const override { return osName_; }
+    ForeignLinks foreignLinks() const override { return foreignLinks_; }
     int run(std::function<void()> ready) override;
     void exit(int code) override;
     void post(std::function<void()> task) override;
@@ -64,6 +65,7 @@ public:
 
     // Test controls.
     void setOsName(std::string name) { osName_ = std::move(name); }
+    void setForeignLinks(ForeignLinks foreignLinks) { foreignLinks_ = foreignLinks; }
     void setScaleFactor(double scale) { scaleFactor_ = scale; }
     void setSystemTheme(Theme theme) { systemTheme_ = theme; }
     void failWindowCreation(std::string message) { windowFailure_ = std::move(message); }
@@ -120,6 +122,7 @@ public:
 
 private:
     std::string osName_ = "linux";
+    ForeignLinks foreignLinks_ = ForeignLinks::Engine;
     double scaleFactor_ = 1.0;
     Theme systemTheme_ = Theme::Light;
     std::optional<std::string> windowFailure_;

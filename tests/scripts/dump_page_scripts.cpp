@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/app/app_context.h"
 #include "core/bridge/page_scripts.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     options.osName = "windows";
     options.windowLabel = "main";
     options.webviewLabel = "main";
+    options.pattern = std::string(porthole::patternName(porthole::Pattern::Brownfield));
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

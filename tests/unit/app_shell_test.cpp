@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "bridge_harness.h"
+#include "core/names.h"
+#include "navigation_printing.h"
 
 namespace porthole::testing {
 namespace {
@@ -128,9 +130,41 @@ TEST(Shell, NavigationsAreAllowedAndNewWindowsOpenNothing) {
     h.start();
     auto& sink = h.backend.webviewSink("main");
     for (const char* target : {"https://elsewhere.example/", "porthole://localhost/", "file:///etc/passwd", "::bad"})
-        EXPECT_TRUE(sink.navigationStarting("main", target)) << target;
+        EXPECT_EQ(sink.navigationStarting("main", {target}), NavigationDecision::Allow) << target;
     EXPECT_TRUE(sink.newWindowRequested("main", "https://popup.example/"));
     EXPECT_EQ(h.shell->windowLabels(), std::vector<std::string>{"main"});
+}
+
+// Where the engine leaves foreign schemes to the shell, the answer follows the shell's table, the
+// try hooks still come first, and a link the page followed on its own is reported, not handed out.
+TEST(Shell, WhereTheShellDecidesNavigationsFollowItsTable) {
+    BridgeHarness h;
+    h.backend.setForeignLinks(ForeignLinks::Shell);
+    h.start();
+    auto& sink = h.backend.webviewSink("main");
+    struct Case {
+        const char* url;
+        bool userInitiated;
+        NavigationDecision decision;
+        const char* line;  // the shell's line on standard error, or "" for none
+    };
+    const std::vector<Case> cases{
+        {"https://elsewhere.example/", false, NavigationDecision::Allow, ""},
+        {"porthole://localhost/retry-service", true, NavigationDecision::Cancel, ""},
+        {"mailto:suporte@example.org", true, NavigationDecision::OpenOnDesktop, ""},
+        {"mailto:suporte@example.org", false, NavigationDecision::Cancel,
+         "ignored a mailto: link the page opened without the user clicking it"},
+        {"file:///etc/passwd", true, NavigationDecision::Cancel, ""},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const NavigationDecision decision = sink.navigationStarting("main", {c.url, c.userInitiated});
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decision, c.decision) << c.url << (c.userInitiated ? " clicked" : " scripted");
+        std::string line;
+        if (*c.line) line.append("[").append(names::kPlatform).append("] ").append(c.line).append("\n");
+        EXPECT_EQ(errors, line) << c.url;
+    }
 }
 
 }  // namespace

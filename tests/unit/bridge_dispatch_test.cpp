@@ -215,6 +215,7 @@ TEST_F(BridgeDispatch, StartupScriptsAndSchemesOfTheWebView) {
     options.osName = "linux";
     options.windowLabel = "main";
     options.webviewLabel = "main";
+    options.pattern = "brownfield";
     std::vector<std::string> expected{bridge::ipcShim("linux")};
     for (const auto& script : bridge::bridgeScripts(options)) expected.push_back(script.source);
     for (auto script : bridge::globalApiScripts()) expected.emplace_back(script);

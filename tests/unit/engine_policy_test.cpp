@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/engine_policy.h"
+#include "navigation_printing.h"
 
 namespace porthole {
 namespace {
@@ -32,6 +33,46 @@ TEST(EnginePolicy, NavigationTargets) {
         {"not a url", NavigationTarget::Nowhere},
     };
     for (const Case& c : cases) EXPECT_EQ(navigationTarget(c.url), c.target) << c.url;
+}
+
+TEST(EnginePolicy, NavigationDecisions) {
+    using D = NavigationDecision;
+    struct Case {
+        const char* url;
+        bool userInitiated;
+        ForeignLinks foreignLinks;
+        NavigationDecision decision;
+    };
+    const std::vector<Case> cases{
+        // The shell decides (WebKitGTK): pages the engine shows go on, whoever started them.
+        {"https://jogar.meludora.com.br/sala", false, ForeignLinks::Shell, D::Allow},
+        {"https://jogar.meludora.com.br/sala", true, ForeignLinks::Shell, D::Allow},
+        {"porthole://localhost/index.html", false, ForeignLinks::Shell, D::Allow},
+        {"about:blank", false, ForeignLinks::Shell, D::Allow},
+        {"data:text/html,<p>x</p>", false, ForeignLinks::Shell, D::Allow},
+        // A foreign scheme reaches the desktop only when the user followed the link.
+        {"mailto:suporte@example.org", true, ForeignLinks::Shell, D::OpenOnDesktop},
+        {"tel:+5511999999999", true, ForeignLinks::Shell, D::OpenOnDesktop},
+        {"mailto:suporte@example.org", false, ForeignLinks::Shell, D::Cancel},
+        {"whatsapp://send?text=oi", false, ForeignLinks::Shell, D::Cancel},
+        // Never loaded and never handed out, clicked or not.
+        {"javascript:alert(1)", true, ForeignLinks::Shell, D::Cancel},
+        {"file:///etc/passwd", true, ForeignLinks::Shell, D::Cancel},
+        {"ipc://localhost/plugin%3Aapp%7Cversion", true, ForeignLinks::Shell, D::Cancel},
+        {"not a url", true, ForeignLinks::Shell, D::Cancel},
+        // The engine deals with foreign schemes itself (WebView2): every navigation goes on.
+        {"https://jogar.meludora.com.br/", false, ForeignLinks::Engine, D::Allow},
+        {"mailto:suporte@example.org", true, ForeignLinks::Engine, D::Allow},
+        {"mailto:suporte@example.org", false, ForeignLinks::Engine, D::Allow},
+        {"javascript:alert(1)", false, ForeignLinks::Engine, D::Allow},
+        {"file:///etc/passwd", true, ForeignLinks::Engine, D::Allow},
+        {"::bad", false, ForeignLinks::Engine, D::Allow},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(navigationDecision({c.url, c.userInitiated}, c.foreignLinks), c.decision)
+            << c.url << (c.userInitiated ? " clicked" : " scripted")
+            << (c.foreignLinks == ForeignLinks::Shell ? ", shell decides" : ", engine decides");
+    }
 }
 
 TEST(EnginePolicy, DownloadNamesArePlainFileNames) {

@@ -19,6 +19,7 @@ PageScriptOptions windowsOptions() {
     options.osName = "windows";
     options.windowLabel = "main";
     options.webviewLabel = "main";
+    options.pattern = "brownfield";
     return options;
 }
 

@@ -8,6 +8,7 @@
 
 #include "bridge_harness.h"
 #include "core/app/process_recovery.h"
+#include "navigation_printing.h"
 
 namespace porthole::testing {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(Failures, TryAgainShowsThePageTheFailuresInterruptedAndStartsTheCountOver
     engine().pageLoad("main", "https://porthole.localhost/stopped.html", false);
     ASSERT_TRUE(status().stopped);
     for (const char* tryAgain : {"porthole://localhost/try-again", "https://porthole.localhost/try-again"}) {
-        EXPECT_FALSE(engine().navigationStarting("main", tryAgain)) << tryAgain;
+        EXPECT_EQ(engine().navigationStarting("main", {tryAgain}), NavigationDecision::Cancel) << tryAgain;
         h.backend.drain();
         EXPECT_EQ(navigations().back(), "https://jogar.meludora.com.br/sala") << tryAgain;
         EXPECT_FALSE(status().stopped);
@@ -210,7 +211,7 @@ TEST_F(Failures, TryAgainWhileTheShellStillTriesDoesNothing) {
     failed(ProcessFailure::PageExited);
     failed(ProcessFailure::PageExited);
     const std::size_t shown = navigations().size();
-    EXPECT_FALSE(engine().navigationStarting("main", "porthole://localhost/try-again"));
+    EXPECT_EQ(engine().navigationStarting("main", {"porthole://localhost/try-again"}), NavigationDecision::Cancel);
     h.backend.drain();
     EXPECT_EQ(navigations().size(), shown);
     EXPECT_EQ(status().recentFailures, 2);

@@ -8,6 +8,7 @@
 #include "bridge_harness.h"
 #include "core/app/service_recovery.h"
 #include "core/webview2/web_error_status.h"
+#include "navigation_printing.h"
 
 namespace porthole::testing {
 namespace {
@@ -177,9 +178,11 @@ TEST_F(Recovery, TheAddressTriedIsAlwaysTheConfiguredOne) {
     // A failure of another page, and requests for another try that name another address.
     fail(NavigationFailure::HostNotFound, "https://elsewhere.example/phish?next=https://evil.example/");
     EXPECT_EQ(navigations(), std::vector<std::string>{kNoConnectionPage});
-    EXPECT_FALSE(engine().navigationStarting("main", "porthole://localhost/retry-service?url=https://evil.example/"));
+    EXPECT_EQ(engine().navigationStarting("main", {"porthole://localhost/retry-service?url=https://evil.example/"}),
+              NavigationDecision::Cancel);
     h.backend.drain();
-    EXPECT_FALSE(engine().navigationStarting("main", "http://porthole.localhost/retry-service#https://evil.example/"));
+    EXPECT_EQ(engine().navigationStarting("main", {"http://porthole.localhost/retry-service#https://evil.example/"}),
+              NavigationDecision::Cancel);
     h.backend.drain();
     h.backend.advance(milliseconds(120000));
     for (const auto& address : navigations())
@@ -190,7 +193,7 @@ TEST_F(Recovery, TheAddressTriedIsAlwaysTheConfiguredOne) {
 TEST_F(Recovery, ThePageAsksForATryAtOnce) {
     fail(NavigationFailure::Certificate);
     EXPECT_EQ(navigations(), std::vector<std::string>{kNotSecurePage});
-    EXPECT_FALSE(engine().navigationStarting("main", "porthole://localhost/retry-service"));
+    EXPECT_EQ(engine().navigationStarting("main", {"porthole://localhost/retry-service"}), NavigationDecision::Cancel);
     h.backend.drain();
     EXPECT_EQ(navigations().back(), kService);
     // The try replaced the waiting one: nothing more before the try's own guard delay.
@@ -200,7 +203,7 @@ TEST_F(Recovery, ThePageAsksForATryAtOnce) {
 
 TEST_F(Recovery, TheRetryAddressOutsideTheOfflineStateLoadsTheService) {
     // An offline page reached again through the history.
-    EXPECT_FALSE(engine().navigationStarting("main", "porthole://localhost/retry-service"));
+    EXPECT_EQ(engine().navigationStarting("main", {"porthole://localhost/retry-service"}), NavigationDecision::Cancel);
     h.backend.drain();
     EXPECT_EQ(navigations(), std::vector<std::string>{kService});
     EXPECT_FALSE(status().offline);
@@ -209,7 +212,7 @@ TEST_F(Recovery, TheRetryAddressOutsideTheOfflineStateLoadsTheService) {
 TEST_F(Recovery, OtherNavigationsAreLeftAlone) {
     for (const char* address : {"porthole://localhost/offline.html?reason=not-secure", "https://jogar.meludora.com.br/x",
                                 "https://elsewhere.example/retry-service", "http://porthole.localhost/index.html"})
-        EXPECT_TRUE(engine().navigationStarting("main", address)) << address;
+        EXPECT_EQ(engine().navigationStarting("main", {address}), NavigationDecision::Allow) << address;
     h.backend.drain();
     EXPECT_TRUE(navigations().empty());
 }
@@ -305,7 +308,8 @@ TEST_F(Recovery, AnErrorPageStartingBeforeTheFailureIsNoAnswer) {
 
 TEST_F(Recovery, TheCancelledRetryAddressIsNotTheTryFailing) {
     fail(NavigationFailure::ConnectionRefused);
-    EXPECT_FALSE(engine().navigationStarting("main", "http://porthole.localhost/retry-service"));
+    EXPECT_EQ(engine().navigationStarting("main", {"http://porthole.localhost/retry-service"}),
+              NavigationDecision::Cancel);
     // The engine reports the refused navigation as cancelled, on the local address.
     engine().navigationFailed("main", "http://porthole.localhost/retry-service", NavigationFailure::Cancelled);
     engine().pageLoad("main", "http://porthole.localhost/offline.html?reason=not-answering", true);

@@ -182,6 +182,12 @@ def main_scenario(commands, mode):
     s.event("navigation_starting", id="nav", uri=REMOTE + "/")
     s.event("content_loading")
     s.event("navigation_completed", id="nav-done", success=True, web_error_status=0)
+    # Addresses of other schemes are the engine's to deal with: none is cancelled, clicked or not.
+    foreign = []
+    for k, (uri, clicked) in enumerate((("mailto:suporte@example.org", True), ("mailto:scripted@example.org", False),
+                                        ("javascript:void(0)", False), ("file:///C:/Windows/win.ini", True))):
+        foreign.append((s.event("navigation_starting", id="foreign-%d" % k, navigation_id=50 + k, uri=uri,
+                                user_initiated=clicked), uri, clicked))
 
     # The remote origin: every catalogued command refused, an unknown one not found.
     refused = [(s.invoke(command, REMOTE), command) for command in commands]
@@ -254,6 +260,10 @@ def main_scenario(commands, mode):
             c.check(line not in c.log, "%s mode: %r was called" % (mode, line))
         nav = [r for r in c.by_id.get("nav", [])]
         c.check(nav and nav[0].get("cancel") is False, "navigation cancelled or not raised: %r" % nav)
+        for ident, uri, clicked in foreign:
+            got = c.by_id.get(ident, [])
+            c.check(got and got[0].get("cancel") is False and got[0].get("handler_result") == 0,
+                    "%s navigation to %s cancelled or not raised: %r" % ("clicked" if clicked else "scripted", uri, got))
         for ident, command in refused:
             c.bridge_answer(ident, "error", "Command %s not allowed by ACL" % command)
         c.bridge_answer(greet, "error", "Command greet not found")

@@ -25,7 +25,17 @@ namespace acl {
 class PermissionTable;
 }
 
+// How pages reach the shell. Brownfield: they call it directly, with no isolation frame.
 enum class Pattern { Brownfield };
+
+// The pattern's name as the page scripts carry it.
+constexpr std::string_view patternName(Pattern pattern) {
+    switch (pattern) {
+    case Pattern::Brownfield:
+        return "brownfield";
+    }
+    return "";
+}
 
 struct AppSection {
     std::vector<WindowDefinition> windows;
@@ -35,6 +45,8 @@ struct AppSection {
     bool withGlobalApi = false;
 };
 
+// Carried for the build tooling. At run time the program reads only which kind frontendDist is (a
+// folder makes the local scheme the application's base address); the rest it never reads.
 struct BuildSection {
     // The front end is either a folder of files or an address.
     std::variant<std::string, url::Url> frontendDist;
@@ -44,6 +56,8 @@ struct BuildSection {
     std::vector<std::string> watchFolders;
 };
 
+// Carried for the packaging tool; the program never reads it at run time (tools/package and the
+// CMake build name the icons they install themselves).
 struct BundleSection {
     std::vector<std::string> icons;
     std::optional<std::string> publisher;

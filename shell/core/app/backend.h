@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app/desktop_types.h"
+#include "core/app/engine_policy.h"
 #include "core/app/navigation_failure.h"
 #include "core/app/process_failure.h"
 #include "core/app/types.h"
@@ -42,8 +43,9 @@ protected:
 // Implemented by the core: what a web view reports.
 class WebViewEventSink {
 public:
-    // Answer true to let the navigation go on.
-    virtual bool navigationStarting(const std::string& webviewLabel, const std::string& url) = 0;
+    // A navigation of the web view is about to start; the backend carries the answer out.
+    virtual NavigationDecision navigationStarting(const std::string& webviewLabel,
+                                                  const NavigationRequest& request) = 0;
     // A page asked for a new window (target=_blank, window.open). Answer true when it is handled,
     // i.e. the backend must open nothing and leave the current page where it is.
     virtual bool newWindowRequested(const std::string& webviewLabel, const std::string& url) = 0;
@@ -111,6 +113,8 @@ public:
 
     // "linux" or "windows": the operating-system name the page scripts receive.
     virtual std::string_view osName() const = 0;
+    // Whether the engine itself deals with addresses of schemes it cannot show.
+    virtual ForeignLinks foreignLinks() const = 0;
 
     // Runs the event loop on the calling thread. `ready` is called once, on the loop's first turn.
     // Returns the code given to exit().

@@ -19,6 +19,19 @@ NavigationTarget navigationTarget(std::string_view url) {
     return NavigationTarget::Desktop;
 }
 
+NavigationDecision navigationDecision(const NavigationRequest& request, ForeignLinks foreignLinks) {
+    if (foreignLinks == ForeignLinks::Engine) return NavigationDecision::Allow;
+    switch (navigationTarget(request.url)) {
+    case NavigationTarget::Engine:
+        return NavigationDecision::Allow;
+    case NavigationTarget::Desktop:
+        return request.userInitiated ? NavigationDecision::OpenOnDesktop : NavigationDecision::Cancel;
+    case NavigationTarget::Nowhere:
+        return NavigationDecision::Cancel;
+    }
+    return NavigationDecision::Cancel;
+}
+
 std::string plainDownloadName(std::string_view suggested) {
     if (auto cut = suggested.find_last_of("/\\"); cut != std::string_view::npos) suggested.remove_prefix(cut + 1);
     std::string name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/engine_policy.h"
 #include "core/bridge/bridge.h"
 #include "core/fatal.h"
 #include "core/names.h"
@@ -227,10 +228,11 @@ void Shell::windowDragEvent(const std::string& label, const DragEvent& event) {
     }
 }
 
-bool Shell::navigationStarting(const std::string& webviewLabel, const std::string& url) {
+NavigationDecision Shell::navigationStarting(const std::string& webviewLabel, const NavigationRequest& request) {
     // No navigation hook refuses anything, except that the offline page's request for another try
     // becomes a load of the service's own address, and the stopped page's a load of the page it
-    // replaced.
+    // replaced. What is left follows the shell's rule for the engine's foreign links.
+    const std::string& url = request.url;
     if (isTryAgainRequest(url)) {
         std::string address = processRecovery_.tryAgain(webviewLabel);
         if (!address.empty()) {
@@ -238,9 +240,13 @@ bool Shell::navigationStarting(const std::string& webviewLabel, const std::strin
                 if (processRecovery_.status(webviewLabel)) backend_.navigate(webviewLabel, address);
             });
         }
-        return false;
+        return NavigationDecision::Cancel;
     }
-    return recovery_.navigationStarting(webviewLabel, url);
+    if (!recovery_.navigationStarting(webviewLabel, url)) return NavigationDecision::Cancel;
+    const NavigationDecision decision = navigationDecision(request, backend_.foreignLinks());
+    if (decision == NavigationDecision::Cancel && navigationTarget(url) == NavigationTarget::Desktop)
+        writePlatformLine("ignored a " + urlScheme(url) + ": link the page opened without the user clicking it");
+    return decision;
 }
 
 bool Shell::newWindowRequested(const std::string&, const std::string&) {

@@ -74,7 +74,7 @@ public:
     void windowDragEvent(const std::string& label, const DragEvent& event) override;
 
     // WebViewEventSink
-    bool navigationStarting(const std::string& webviewLabel, const std::string& url) override;
+    NavigationDecision navigationStarting(const std::string& webviewLabel, const NavigationRequest& request) override;
     bool newWindowRequested(const std::string& webviewLabel, const std::string& url) override;
     void pageCloseRequested(const std::string& webviewLabel) override;
     void fullscreenElementChanged(const std::string& webviewLabel, bool containsFullscreenElement) override;

@@ -181,7 +181,7 @@ std::vector<StartupScript> Bridge::startupScripts(const std::string& windowLabel
     options.windowLabel = windowLabel;
     options.webviewLabel = webviewLabel;
     options.freezePrototype = context.config.app.freezePrototype;
-    options.pattern = "brownfield";
+    options.pattern = std::string(patternName(context.config.app.pattern));
     options.useHttpsScheme = state_->useHttpsScheme(windowLabel);
     for (auto& script : bridgeScripts(options)) scripts.push_back(std::move(script));
 

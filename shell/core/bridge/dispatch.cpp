@@ -44,10 +44,8 @@ Admission Dispatcher::admit(const Caller& caller, const InvokeRequest& request) 
 
     if (!sameKey(invokeKey_, request.invokeKey)) {
         // The expected key is a secret of this run: it is never written anywhere.
-        std::string line(1, '[');
-        line += names::kPlatform;
-        line += "] dropped a bridge request from web view `" + caller.webviewLabel + "`: it carries a wrong invoke key";
-        writeErrorLine(line);
+        writePlatformLine("dropped a bridge request from web view `" + caller.webviewLabel +
+                          "`: it carries a wrong invoke key");
         return {Admission::Kind::Drop, {}};
     }
 

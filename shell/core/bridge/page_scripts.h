@@ -17,7 +17,7 @@ struct PageScriptOptions {
     std::string windowLabel;
     std::string webviewLabel;
     bool freezePrototype = false;
-    std::string pattern = "brownfield";
+    std::string pattern;  // by name: the configuration's (patternName), or any other to see it refused
     // Local schemes as https://<scheme>.localhost (WebView2 only; WebKitGTK serves <scheme>://).
     bool useHttpsScheme = false;
 };

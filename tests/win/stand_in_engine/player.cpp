@@ -19,8 +19,14 @@ constexpr UINT kGatePollMs = 50;
 
 class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
 public:
-    NavigationStartingArgs(std::wstring uri, UINT64 navigationId) : uri_(std::move(uri)), navigationId_(navigationId) {}
+    NavigationStartingArgs(std::wstring uri, UINT64 navigationId, BOOL userInitiated)
+        : uri_(std::move(uri)), navigationId_(navigationId), userInitiated_(userInitiated) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return textOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        if (!value) return E_POINTER;
+        *value = userInitiated_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
         if (!cancel) return E_POINTER;
         *cancel = cancel_;
@@ -43,6 +49,7 @@ protected:
 private:
     std::wstring uri_;
     UINT64 navigationId_;
+    BOOL userInitiated_;
 };
 
 class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
@@ -360,7 +367,8 @@ void raise(const nlohmann::json& event, size_t index) {
     if (kind == "navigation_starting") {
         if (present(e.navigationStarting, event)) {
             ComPtr<NavigationStartingArgs> args(
-                new NavigationStartingArgs(widen(withKey(event.value("uri", ""))), navigationId(event)));
+                new NavigationStartingArgs(widen(withKey(event.value("uri", ""))), navigationId(event),
+                                           event.value("user_initiated", false) ? TRUE : FALSE));
             HRESULT result = e.navigationStarting->Invoke(e.webview.get(), args.get());
             recordResult({{"id", id}, {"event", kind}, {"cancel", args->cancel_ != FALSE}, {"handler_result", result}});
         }

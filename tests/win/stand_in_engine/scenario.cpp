@@ -12,7 +12,8 @@
 //                                      "CreateWebResourceResponse", "put_IsZoomControlEnabled"
 // Events, raised in file order once the shell has called Navigate, each after the previous one is
 // done (a resource request is done when the shell completes its deferral or returns without one):
-//   {"event": "navigation_starting", "id": I, "uri": U}          logs the Cancel decision
+//   {"event": "navigation_starting", "id": I, "uri": U}          logs the Cancel decision; with
+//                                      "user_initiated": true, IsUserInitiated answers TRUE
 //   {"event": "content_loading", "id": I}                      the new document's content; with an id,
 //                                      logs the handler's result (marks where the old document ended)
 //   {"event": "navigation_completed", "id": I, "success": B, "web_error_status": N}
