@@ -136,7 +136,7 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
             if (*alive) finish(held.get(), response);
         });
     };
-    BodySource body = [request, declared = declaresBody(http.headers)](const Responder& answer) {
+    BodySource body = [request, declared = declaresBody(http)](const Responder& answer) {
         return readBody(request, declared, answer);
     };
     route->webview->sink->schemeRequest(route->webview->label, route->scheme, std::move(http), body,

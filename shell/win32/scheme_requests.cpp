@@ -169,7 +169,7 @@ void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args, const
     // A call the core refuses whatever its body (no permission, unknown command, wrong key) is
     // decided before a byte of the body is read.
     ComPtr<IStream> content = std::move(read.content);
-    const bool declared = declaresBody(read.request.headers);
+    const bool declared = declaresBody(read.request);
     BodySource body = [&content, declared](const Responder& answer) {
         if (!content) return takeRequestBody({}, declared, answer);
         return takeRequestBody(

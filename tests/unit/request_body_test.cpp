@@ -178,7 +178,7 @@ TEST(RequestBody, WhichHeadersDeclareABody) {
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& header : c.headers) shown += header.name + ": " + header.value + "; ";
-        EXPECT_EQ(declaresBody(c.headers), c.declared) << shown;
+        EXPECT_EQ(declaresBody(HttpRequest{"POST", "ipc://localhost/x", c.headers, {}}), c.declared) << shown;
     }
 }
 

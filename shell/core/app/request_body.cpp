@@ -43,25 +43,13 @@ BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit, std::op
     }
 }
 
-bool declaresBody(const std::vector<HttpHeader>& headers) {
-    auto named = [](const HttpHeader& header, std::string_view name) {
-        if (header.name.size() != name.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            char c = header.name[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != name[i]) return false;
-        }
-        return true;
-    };
-    for (const HttpHeader& header : headers) {
-        if (named(header, "transfer-encoding")) return true;
-        if (named(header, "content-length")) {
-            const auto first = header.value.find_first_not_of(" \t");
-            const auto last = header.value.find_last_not_of(" \t");
-            if (first == std::string::npos || header.value.substr(first, last - first + 1) != "0") return true;
-        }
-    }
-    return false;
+bool declaresBody(const HttpRequest& head) {
+    if (head.header("Transfer-Encoding")) return true;
+    auto length = head.header("Content-Length");
+    if (!length) return false;
+    const auto first = length->find_first_not_of(" \t");
+    const auto last = length->find_last_not_of(" \t");
+    return first == std::string_view::npos || length->substr(first, last - first + 1) != "0";
 }
 
 std::optional<std::vector<std::uint8_t>> takeRequestBody(const BodyChunkReader& read, bool declared,

@@ -36,7 +36,7 @@ BodyRead readRequestBody(const BodyChunkReader& read, std::size_t limit = kMaxRe
                          std::optional<std::uint64_t> knownLength = std::nullopt);
 
 // Whether a request's headers announce a body: a Content-Length other than 0, or a Transfer-Encoding.
-bool declaresBody(const std::vector<HttpHeader>& headers);
+bool declaresBody(const HttpRequest& head);
 
 // The body as a backend hands it to the core (BodySource), through the one reader above. Nothing
 // once `respond` has answered instead: 413 past the limit, 500 when the engine's stream fails, 400
