@@ -19,3 +19,37 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${MELUDORA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+find_package(Threads REQUIRED)
+
+# The Linux backend's libraries. A backend that cannot be built is a configure error, never a quiet
+# fall back to the headless double: that would leave the shipped program and its tests without their
+# platform.
+if(MELUDORA_BACKEND STREQUAL "gtk")
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  # The tray icon library: its headers at build time; the library itself is opened at run time, the
+  # first time a page makes a tray icon (shell/gtk/indicator_library.cpp).
+  pkg_check_modules(INDICATOR ayatana-appindicator3-0.1)
+  if(NOT GTK_FOUND OR NOT INDICATOR_FOUND)
+    message(FATAL_ERROR "the GTK backend needs gtk+-3.0, webkit2gtk-4.1 and ayatana-appindicator3-0.1 "
+                        "(Debian: libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev); "
+                        "pkg-config did not find them")
+  endif()
+  # gmodule asks every program to export all its symbols, for GtkBuilder to find signal handlers by
+  # name. Nothing here is looked up by name, and an exported symbol table is bytes to load and a
+  # longer lookup for every library at start.
+  get_target_property(_gtk_link_options PkgConfig::GTK INTERFACE_LINK_OPTIONS)
+  if(_gtk_link_options)
+    list(REMOVE_ITEM _gtk_link_options "-Wl,--export-dynamic")
+    set_target_properties(PkgConfig::GTK PROPERTIES INTERFACE_LINK_OPTIONS "${_gtk_link_options}")
+  endif()
+  set_property(TARGET PkgConfig::GTK APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${INDICATOR_INCLUDE_DIRS})
+endif()
+
+# Debian's brotli libraries, the reference the decoder is checked and measured against (native
+# builds only).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(BROTLI_REFERENCE REQUIRED IMPORTED_TARGET libbrotlicommon libbrotlienc libbrotlidec)
+endif()
