@@ -1,7 +1,7 @@
 # Permission table: config/permissions.json -> generated constant tables (tools/acl_tables).
 set(ACL_GENERATOR ${CMAKE_SOURCE_DIR}/tools/acl_tables/generate.py)
 set(ACL_DATA ${CMAKE_SOURCE_DIR}/config/permissions.json)
-set(ACL_NAMES ${CMAKE_SOURCE_DIR}/shell/core/names.h)
+set(ACL_NAMES ${MELUDORA_NAMES_FILE})
 set(ACL_TABLES ${MELUDORA_GENERATED_DIR}/acl/permission_data.h)
 
 add_custom_command(

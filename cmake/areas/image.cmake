@@ -4,14 +4,6 @@ set(_image_dir ${CMAKE_BINARY_DIR}/image)
 file(MAKE_DIRECTORY ${_image_dir})
 set(_package_dir ${CMAKE_BINARY_DIR}/package)
 
-# The marker section's name, read from the platform's names header (one definition for C++, the
-# linker script and the packaging scripts).
-file(STRINGS ${CMAKE_SOURCE_DIR}/shell/core/names.h _marker_line REGEX "kMarkerSection = \"[^\"]+\"")
-string(REGEX REPLACE ".*kMarkerSection = \"([^\"]+)\".*" "\\1" MELUDORA_MARKER_SECTION "${_marker_line}")
-if(NOT MELUDORA_MARKER_SECTION MATCHES "^\\.[a-z]+$")
-  message(FATAL_ERROR "cannot read kMarkerSection from shell/core/names.h")
-endif()
-
 # --- Default window icon: icons/128x128.png as RGBA pixels in read-only data ---------------------
 add_custom_command(
   OUTPUT ${MELUDORA_GENERATED_DIR}/default_icon.cpp
@@ -101,13 +93,8 @@ if(WIN32)
   add_custom_target(meludora_msi ALL DEPENDS ${MELUDORA_MSI})
 elseif(MELUDORA_BACKEND STREQUAL "gtk" AND NOT MELUDORA_SANITIZE)
   # --- Debian package ---------------------------------------------------------------------
-  # The tray library the program opens at run time (its soname, read where the program names it),
-  # which the package depends on beside what the program is linked against.
-  file(STRINGS ${CMAKE_SOURCE_DIR}/shell/gtk/indicator_library.cpp _indicator_line REGEX "kLibraryName = \"[^\"]+\"")
-  string(REGEX REPLACE ".*kLibraryName = \"([^\"]+)\".*" "\\1" MELUDORA_INDICATOR_LIBRARY "${_indicator_line}")
-  if(NOT MELUDORA_INDICATOR_LIBRARY MATCHES "^lib[a-z0-9-]+\\.so\\.[0-9]+$")
-    message(FATAL_ERROR "cannot read kLibraryName from shell/gtk/indicator_library.cpp")
-  endif()
+  # The package depends on the tray library the program opens at run time (MELUDORA_TRAY_LIBRARY)
+  # beside what the program is linked against.
   set(MELUDORA_DEB ${_package_dir}/meludora_${PROJECT_VERSION}_amd64.deb)
   set(_deb_exe ${_package_dir}/deb/meludora)
   set(_deb_sources com.meludora.app.desktop com.meludora.app.metainfo.xml.in meludora.1.in copyright.in
@@ -118,7 +105,7 @@ elseif(MELUDORA_BACKEND STREQUAL "gtk" AND NOT MELUDORA_SANITIZE)
     COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package/package_deb.sh ${MELUDORA_PYTHON} ${MELUDORA_MARKER_SECTION}
             $<TARGET_FILE:meludora> ${CMAKE_SOURCE_DIR}/icons ${PROJECT_VERSION}
             ${_package_dir}/deb ${MELUDORA_DEB} ${MELUDORA_SOURCE_DATE_EPOCH_FILE} ${MELUDORA_SERVICE_URL}
-            ${MELUDORA_INDICATOR_LIBRARY}
+            ${MELUDORA_TRAY_LIBRARY}
     DEPENDS meludora ${_deb_sources} ${MELUDORA_SOURCE_DATE_EPOCH_FILE}
             ${CMAKE_SOURCE_DIR}/icons/32x32.png ${CMAKE_SOURCE_DIR}/icons/128x128.png
             ${CMAKE_SOURCE_DIR}/icons/128x128@2x.png
@@ -183,19 +170,11 @@ if(WIN32)
   set_tests_properties(image_reproducible PROPERTIES RUN_SERIAL TRUE)
   list(APPEND _image_test_names image_pe image_msi image_linked_members image_msi_signing image_reproducible)
 elseif(TARGET meludora_deb)
-  # What the package must agree with, read where the program takes it from.
-  file(STRINGS ${CMAKE_SOURCE_DIR}/config/context.cpp _identifier_line REGEX "kIdentifier = \"[^\"]+\"")
-  string(REGEX REPLACE ".*kIdentifier = \"([^\"]+)\".*" "\\1" _identifier "${_identifier_line}")
-  file(STRINGS ${CMAKE_SOURCE_DIR}/shell/core/names.h _sandbox_line REGEX "kWebSandboxOptOutVariable = \"[^\"]+\"")
-  string(REGEX REPLACE ".*kWebSandboxOptOutVariable = \"([^\"]+)\".*" "\\1" _sandbox_variable "${_sandbox_line}")
-  if(NOT _identifier MATCHES "^[a-z0-9.]+$" OR NOT _sandbox_variable MATCHES "^[A-Z_]+$")
-    message(FATAL_ERROR "cannot read kIdentifier (config/context.cpp) or kWebSandboxOptOutVariable (shell/core/names.h)")
-  endif()
   add_test(NAME image_deb
            COMMAND ${MELUDORA_PYTHON} ${_image_tests}/check_deb.py --deb ${MELUDORA_DEB} --exe ${_deb_exe}
                    --section ${MELUDORA_MARKER_SECTION} --icons ${CMAKE_SOURCE_DIR}/icons
-                   --work ${_image_dir}/deb-extract --source ${CMAKE_SOURCE_DIR} --identifier ${_identifier}
-                   --sandbox-variable ${_sandbox_variable} --runtime-library ${MELUDORA_INDICATOR_LIBRARY})
+                   --work ${_image_dir}/deb-extract --source ${CMAKE_SOURCE_DIR} --identifier ${MELUDORA_IDENTIFIER}
+                   --sandbox-variable ${MELUDORA_WEB_SANDBOX_VARIABLE} --runtime-library ${MELUDORA_TRAY_LIBRARY})
   # Debian's own checkers, each on the package as it is. lintian: every tag counts, those that the
   # package overrides (with its reasons) excepted; the explanations are printed with each tag.
   add_test(NAME image_deb_lintian
@@ -203,9 +182,9 @@ elseif(TARGET meludora_deb)
                    --fail-on error,warning,info,pedantic,experimental ${MELUDORA_DEB})
   set(_member ${MELUDORA_PYTHON} ${_image_tests}/check_deb_member.py --deb ${MELUDORA_DEB} --member)
   add_test(NAME image_deb_desktop_entry
-           COMMAND ${_member} usr/share/applications/${_identifier}.desktop -- desktop-file-validate)
+           COMMAND ${_member} usr/share/applications/${MELUDORA_IDENTIFIER}.desktop -- desktop-file-validate)
   add_test(NAME image_deb_metainfo
-           COMMAND ${_member} usr/share/metainfo/${_identifier}.metainfo.xml
+           COMMAND ${_member} usr/share/metainfo/${MELUDORA_IDENTIFIER}.metainfo.xml
                    -- appstreamcli validate --no-net --pedantic --strict --explain)
   # Debian's C library start files (Scrt1.o, crti.o, crtn.o) carry no control-flow protection
   # property, so no program linked on Debian 12 can have one; the program's own code is still

@@ -1,4 +1,4 @@
-# Page scripts: shell/scripts/*.js with the platform's names from shell/core/names.h filled in,
+# Page scripts: shell/scripts/*.js with the platform's names from config/names.json filled in,
 # embedded into the core as core/bridge/page_script_sources.h. A script kept in parts is a list,
 # shell/scripts/<name>.parts, naming the files of shell/scripts/<name>/ in the order they are joined.
 file(GLOB PORTHOLE_PAGE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/scripts/*.js
@@ -9,10 +9,11 @@ set(PORTHOLE_PAGE_SCRIPT_SOURCES ${MELUDORA_GENERATED_DIR}/core/bridge/page_scri
 add_custom_command(
   OUTPUT ${PORTHOLE_PAGE_SCRIPT_SOURCES}
   COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/names/embed_scripts.py
-          --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
+          --names ${MELUDORA_NAMES_FILE}
           --output ${PORTHOLE_PAGE_SCRIPT_SOURCES}
           ${PORTHOLE_PAGE_SCRIPTS}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/names/embed_scripts.py ${CMAKE_SOURCE_DIR}/shell/core/names.h
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/names/embed_scripts.py ${CMAKE_SOURCE_DIR}/tools/names/write_headers.py
+          ${MELUDORA_NAMES_FILE}
           ${PORTHOLE_PAGE_SCRIPTS} ${PORTHOLE_PAGE_SCRIPT_PARTS}
   COMMENT "Embedding the page scripts"
   VERBATIM)

@@ -9,7 +9,7 @@ set(MELUDORA_WEBVIEW2_ABI_FILE "${CMAKE_SOURCE_DIR}/tests/win/webview2-abi.json"
 set(MELUDORA_WIN_TESTS_DIR ${CMAKE_BINARY_DIR}/tests/win)
 
 function(meludora_win_test_target target)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/shell ${CMAKE_SOURCE_DIR}/tests/win)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/shell ${MELUDORA_GENERATED_DIR} ${CMAKE_SOURCE_DIR}/tests/win)
   target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MELUDORA_WIN_TESTS_DIR})
   meludora_warnings(${target})
@@ -67,8 +67,8 @@ if(MELUDORA_BACKEND STREQUAL "win32")
   add_test(NAME win32_missing_engine
            COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/missing_engine_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
-                   --probe $<TARGET_FILE:window_probe> --main-class PortholeMain
-                   --identifier com.meludora.app --artefacts ${CMAKE_BINARY_DIR}/win-artefacts)
+                   --probe $<TARGET_FILE:window_probe> --main-class ${MELUDORA_MAIN_WINDOW_CLASS}
+                   --identifier ${MELUDORA_IDENTIFIER} --artefacts ${CMAKE_BINARY_DIR}/win-artefacts)
   set_tests_properties(win32_missing_engine PROPERTIES LABELS wine TIMEOUT 420 RUN_SERIAL TRUE)
 
   # The program with the stand-in engine installed as the stable runtime: creation order and values.
@@ -77,8 +77,8 @@ if(MELUDORA_BACKEND STREQUAL "win32")
            COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/engine_creation_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
-                   --main-class PortholeMain --start-address ${MELUDORA_SERVICE_URL}
-                   --local-scheme porthole --ipc-scheme ipc --identifier com.meludora.app
+                   --main-class ${MELUDORA_MAIN_WINDOW_CLASS} --start-address ${MELUDORA_SERVICE_URL}
+                   --local-scheme ${MELUDORA_LOCAL_SCHEME} --ipc-scheme ${MELUDORA_IPC_SCHEME} --identifier ${MELUDORA_IDENTIFIER}
                    --address-variable ${MELUDORA_TEST_SERVICE_VARIABLE})
   set_tests_properties(win32_engine_creation PROPERTIES LABELS wine TIMEOUT 420 RUN_SERIAL TRUE)
 
@@ -88,11 +88,11 @@ if(MELUDORA_BACKEND STREQUAL "win32")
            COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/msi_install_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
-                   --main-class PortholeMain --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh
+                   --main-class ${MELUDORA_MAIN_WINDOW_CLASS} --package-script ${CMAKE_SOURCE_DIR}/tools/package/package_msi.sh
                    --python ${MELUDORA_PYTHON} --section ${MELUDORA_MARKER_SECTION}
                    --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --version ${PROJECT_VERSION}
-                   --service-url ${MELUDORA_SERVICE_URL} --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
-                   --identifier com.meludora.app --artefacts ${CMAKE_BINARY_DIR}/win-artefacts/msi)
+                   --service-url ${MELUDORA_SERVICE_URL} --names ${MELUDORA_NAMES_FILE}
+                   --identifier ${MELUDORA_IDENTIFIER} --artefacts ${CMAKE_BINARY_DIR}/win-artefacts/msi)
   set_tests_properties(win32_msi_install PROPERTIES LABELS wine TIMEOUT 900 RUN_SERIAL TRUE)
 
   # The program driven by the scripted stand-in engine, once per capability mode: the bridge, the
@@ -102,8 +102,8 @@ if(MELUDORA_BACKEND STREQUAL "win32")
              COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/windows_paths_test.py
                      --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                      --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
-                     --main-class PortholeMain --title "MELUDORA - Raspe e Ganhe PIX na hora!"
-                     --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
+                     --main-class ${MELUDORA_MAIN_WINDOW_CLASS} --title "${MELUDORA_WINDOW_TITLE}"
+                     --names ${MELUDORA_NAMES_FILE}
                      --permissions ${CMAKE_SOURCE_DIR}/config/permissions.json --mode ${mode})
     set_tests_properties(win32_windows_paths_${mode} PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)
   endforeach()

@@ -16,7 +16,7 @@ foreach(mode base extended)
            COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/drag_drop_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --drag-probe $<TARGET_FILE:drag_probe>
-                   --engine $<TARGET_FILE:stand_in_engine> --main-class PortholeMain
-                   --names ${CMAKE_SOURCE_DIR}/shell/core/names.h --mode ${mode})
+                   --engine $<TARGET_FILE:stand_in_engine> --main-class ${MELUDORA_MAIN_WINDOW_CLASS}
+                   --names ${MELUDORA_NAMES_FILE} --mode ${mode})
   set_tests_properties(win32_drag_drop_${mode} PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)
 endforeach()

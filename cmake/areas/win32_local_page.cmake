@@ -15,7 +15,7 @@ add_test(NAME win32_desktop_local_page
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/desktop_local_page_test.py
                  --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                  --probe $<TARGET_FILE:desktop_probe> --window-probe $<TARGET_FILE:window_probe>
-                 --engine $<TARGET_FILE:stand_in_engine> --main-class PortholeMain
-                 --names ${CMAKE_SOURCE_DIR}/shell/core/names.h
+                 --engine $<TARGET_FILE:stand_in_engine> --main-class ${MELUDORA_MAIN_WINDOW_CLASS}
+                 --names ${MELUDORA_NAMES_FILE}
                  --icon ${CMAKE_SOURCE_DIR}/icons/icon.ico --artefacts ${CMAKE_BINARY_DIR}/win-artefacts)
 set_tests_properties(win32_desktop_local_page PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)

@@ -8,5 +8,5 @@ add_test(NAME win32_offline_navigation
          COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/offline_navigation_test.py
                  --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                  --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
-                 --main-class PortholeMain --start-address ${MELUDORA_SERVICE_URL})
+                 --main-class ${MELUDORA_MAIN_WINDOW_CLASS} --start-address ${MELUDORA_SERVICE_URL})
 set_tests_properties(win32_offline_navigation PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)

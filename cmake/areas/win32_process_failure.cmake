@@ -10,7 +10,7 @@ foreach(mode base extended)
            COMMAND ${MELUDORA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/win/process_failure_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/tools/wine-run --program $<TARGET_FILE:meludora>
                    --probe $<TARGET_FILE:window_probe> --engine $<TARGET_FILE:stand_in_engine>
-                   --main-class PortholeMain --start-address ${MELUDORA_SERVICE_URL}
-                   --names ${CMAKE_SOURCE_DIR}/shell/core/names.h --mode ${mode})
+                   --main-class ${MELUDORA_MAIN_WINDOW_CLASS} --start-address ${MELUDORA_SERVICE_URL}
+                   --names ${MELUDORA_NAMES_FILE} --mode ${mode})
   set_tests_properties(win32_process_failure_${mode} PROPERTIES LABELS wine TIMEOUT 600 RUN_SERIAL TRUE)
 endforeach()
