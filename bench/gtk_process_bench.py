@@ -34,7 +34,6 @@ Without $DISPLAY an Xvfb is started.
 import argparse
 import json
 import os
-import re
 import shutil
 import signal
 import statistics
@@ -47,10 +46,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import processes
+from fixed_names import platform_names
 from program_env import start_display, stop_display
 
 HERE = Path(__file__).resolve().parent
-NAMES = HERE.parent / "shell" / "core" / "names.h"
 SERVICE_PAGE = HERE / "pages" / "service_home.html"
 INVOKE_KEY_LENGTH = 20  # the bridge's invoke key: 16 random bytes in Z85
 
@@ -222,11 +221,6 @@ def load_average():
     return float(Path("/proc/loadavg").read_text().split()[0])
 
 
-def fixed_names():
-    text = NAMES.read_text()
-    return dict(re.findall(r'^inline constexpr std::string_view (k\w+) = "([^"]*)";', text, re.M))
-
-
 TURN_BLOCK = 25  # calls in one turn of a side by side run
 
 
@@ -239,7 +233,7 @@ def probe_text(kind, mode, port, calls):
     """The probe of program `kind` in `mode`."""
     source = (HERE / "probes" / f"{kind}_probe.js").read_text()
     source = source.replace("@COMMON@", (HERE / "probes" / "common.js").read_text())
-    for name, value in fixed_names().items():
+    for name, value in platform_names().items():
         source = source.replace("{{" + name + "}}", value)
     return (source.replace("@PORT@", str(port)).replace("@CALLS@", str(calls)).replace("@MODE@", mode)
             .replace("@KEY_LENGTH@", str(INVOKE_KEY_LENGTH)).replace("@BLOCK@", str(TURN_BLOCK))
@@ -284,7 +278,7 @@ def launch(kind, mode, args, port, home, probe_mode=None, calls=None):
     else:
         command = [args.reference] + ([] if args.no_sandbox_reference else ["--sandbox"])
         if mode in BRIDGE_MODES or mode == "local":
-            names = fixed_names()
+            names = platform_names()
             command += ["--bridge", names["kIpcScheme"], names["kResponseHeader"]]
         command += [args.dist, str(home / "data" / "reference"), str(probe)]
         if mode == "remote":

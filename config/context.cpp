@@ -1,5 +1,6 @@
 #include "config/context.h"
 
+#include "config/application_names.h"
 #include "config/asset_table.h"
 #include "config/default_icon.h"
 #include "config/permission_table.h"
@@ -11,14 +12,6 @@ namespace meludora {
 using namespace porthole;
 
 namespace {
-
-constexpr std::string_view kProductName = "MELUDORA";
-constexpr std::string_view kVersion = "1.0.0";
-constexpr std::string_view kIdentifier = "com.meludora.app";
-constexpr std::string_view kWindowTitle = "MELUDORA - Raspe e Ganhe PIX na hora!";
-constexpr std::string_view kPackageName = "meludora";
-constexpr std::string_view kAuthors = "you";
-constexpr std::string_view kDescription = "A Porthole App";
 
 Result<url::Url> parseServiceAddress() {
     auto parsed = url::parse(serviceAddress());

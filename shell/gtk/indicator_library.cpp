@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "core/names.h"
+
 namespace porthole::gtk {
 namespace {
 
-// The run-time name of the library the development package links against.
-constexpr const char* kLibraryName = "libayatana-appindicator3.so.1";
+// Passed to g_module_open as is, so the name must end where the view ends.
+constexpr const char* kLibraryName = names::kTrayLibrary.data();
+static_assert(names::kTrayLibrary.data()[names::kTrayLibrary.size()] == '\0');
 
 struct Loaded {
     IndicatorLibrary library;

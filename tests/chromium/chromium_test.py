@@ -21,6 +21,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))  # the service stand-in
 import checks  # noqa: E402
 import processes  # noqa: E402
 from checks import check  # noqa: E402
+from fixed_names import platform_names  # noqa: E402
 from program_env import home_folders, wait_until  # noqa: E402
 from stand_in import StandIn  # noqa: E402
 
@@ -29,7 +30,6 @@ SERVICE = f"https://{SERVICE_HOST}/"
 LOCAL = "http://porthole.localhost"
 IPC = "http://ipc.localhost/"
 LIMIT = 64 * 1024 * 1024
-NAMES = HERE.parent.parent / "shell" / "core" / "names.h"
 E2E_PAGES = HERE.parent / "e2e" / "pages"
 
 
@@ -43,11 +43,6 @@ def parse_arguments():
     args = parser.parse_args()
     args.artefacts.mkdir(parents=True, exist_ok=True)
     return args
-
-
-def read_names():
-    text = NAMES.read_text()
-    return dict(re.findall(r'inline constexpr std::string_view (\w+) = "([^"]*)";', text))
 
 
 def catalogue(path):
@@ -105,7 +100,7 @@ class Trace:
 
 def main():
     args = parse_arguments()
-    names = read_names()
+    names = platform_names()
     commands = catalogue(args.permissions)
     check("the catalogue holds 160 commands", len(commands) == 160, len(commands))
     with tempfile.TemporaryDirectory(prefix="meludora-chromium-") as folder:

@@ -7,11 +7,10 @@ import { webcrypto } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
-// The platform's fixed names, read from the same header the scripts are generated from.
-export const names = Object.fromEntries(
-  [...readFileSync(new URL('../../shell/core/names.h', import.meta.url), 'utf8')
-    .matchAll(/^inline constexpr std::string_view (k\w+) = "([^"]*)";/gm)]
-    .map((m) => [m[1], m[2]]));
+// The platform's fixed names, read from the same data file the scripts are generated from.
+export const names = Object.assign({},
+  ...JSON.parse(readFileSync(new URL('../../config/names.json', import.meta.url), 'utf8'))
+    .platform.map((group) => group.names));
 
 const cache = new Map();
 

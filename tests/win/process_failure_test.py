@@ -12,22 +12,17 @@ the engine raises ProcessFailed as the real one does, and the page must come bac
 """
 import json
 import os
-import re
 import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from windows_paths_test import read_names  # noqa: E402
 from wine_program import Failure, WinePrefix, program_arguments, results, run_test  # noqa: E402
 
 REMOTE = "https://jogar.meludora.com.br"
 LOCAL = "http://porthole.localhost"
 HOST_NAME_NOT_RESOLVED = 13
 LOST = "after the browser process exited: "
-
-
-def read_names(path):
-    with open(path, encoding="utf-8") as f:
-        return dict(re.findall(r'inline constexpr std::string_view (\w+) = "([^"]*)";', f.read()))
 
 
 def invoke(names, ident, command="plugin:window|title"):

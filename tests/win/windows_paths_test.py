@@ -16,7 +16,6 @@ program registered, and every answer the program gives is compared:
 """
 import json
 import os
-import re
 import sys
 import urllib.parse
 
@@ -30,11 +29,10 @@ READ_CHUNK = 16384
 
 
 def read_names(path):
-    names = {}
+    """The "platform" table of config/names.json as {constant name: value}."""
     with open(path, encoding="utf-8") as f:
-        for match in re.finditer(r'inline constexpr std::string_view (\w+) = "([^"]*)";', f.read()):
-            names[match.group(1)] = match.group(2)
-    return names
+        groups = json.load(f)["platform"]
+    return {name: value for group in groups for name, value in group["names"].items()}
 
 
 def catalogue(path):

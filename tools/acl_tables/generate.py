@@ -6,7 +6,7 @@ The data file lists each plugin's commands and default set; this tool expands th
 (following set references across plugins) into command keys, collects the plugin scopes and
 writes them as constant C++ tables (shapes in config/permission_records.h).
 
-    generate.py --data permissions.json --names names.h --output permission_data.h
+    generate.py --data permissions.json --names names.json --output permission_data.h
 """
 
 import argparse
@@ -18,7 +18,7 @@ COMMAND_NAME = re.compile(r"^[a-z][a-z0-9_]*$")
 PLUGIN_KEY = re.compile(r"^[a-z][a-z0-9-]*(:[a-z][a-z0-9-]*)?$")
 IDENTIFIER = re.compile(r"^[a-z][a-z0-9-]*$")
 
-# Commands whose names the shell platform fixes in shell/core/names.h: the data must spell
+# Commands whose names the shell platform fixes (config/names.json): the data must spell
 # them as the constant does.
 PLATFORM_COMMANDS = {"core:app": ["kShellVersionCommand"]}
 
@@ -50,15 +50,11 @@ def string_list(where, value, pattern=None, unique=True):
     return value
 
 
-def platform_names(names_header):
-    names = {}
-    line_form = re.compile(r'^inline constexpr std::string_view (k\w+) = "([^"\\]*)";')
-    with open(names_header, encoding="utf-8") as handle:
-        for line in handle:
-            match = line_form.match(line.strip())
-            if match:
-                names[match.group(1)] = match.group(2)
-    return names
+def platform_names(names_file):
+    """The "platform" table of config/names.json as {constant name: value}."""
+    with open(names_file, encoding="utf-8") as handle:
+        groups = json.load(handle)["platform"]
+    return {name: value for group in groups for name, value in group["names"].items()}
 
 
 def permission_suffix(command):
@@ -87,7 +83,7 @@ def build_catalogue(data, names):
         commands = string_list(f"{where} commands", entry.get("commands", []), COMMAND_NAME)
         for constant in PLATFORM_COMMANDS.get(key, []):
             if constant not in names:
-                raise DataError(f"names.h has no {constant}")
+                raise DataError(f"the platform names have no {constant}")
             if names[constant] not in commands:
                 raise DataError(f"{where}: commands must include \"{names[constant]}\" ({constant})")
 

@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 GENERATOR = os.path.join(HERE, "generate.py")
 DATA = os.path.join(SOURCE, "config", "permissions.json")
-NAMES = os.path.join(SOURCE, "shell", "core", "names.h")
+NAMES = os.path.join(SOURCE, "config", "names.json")
 
 
 def run(data, keep=None):
