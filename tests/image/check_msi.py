@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 UPGRADE_CODE = "{25198482-4D8D-4D57-BE38-D29B4F3234ED}"
 STABLE_CLIENT_STATE = r"Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
@@ -16,8 +17,13 @@ DOWNGRADE_MESSAGE = "A newer version of MELUDORA is already installed."
 from differences import check, describe, failures  # noqa: E402
 
 
+# `msiinfo export` also writes a table's binary columns as files under its working folder
+# (Icon/Icon.MeludoraIcon.ico): they go to a scratch folder, not to wherever the test runs.
+SCRATCH = tempfile.TemporaryDirectory(prefix="msiinfo-")
+
+
 def msiinfo(*args, binary=False):
-    result = subprocess.run(["msiinfo", *args], capture_output=True, check=True)
+    result = subprocess.run(["msiinfo", *args], capture_output=True, check=True, cwd=SCRATCH.name)
     return result.stdout if binary else result.stdout.decode()
 
 

@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from throwaway_signing import package, package_environment  # noqa: E402
@@ -48,8 +49,13 @@ def names_no_folder(what, path, folders):
                 break
 
 
+# `msiinfo export` also writes a table's binary columns as files under its working folder
+# (Icon/Icon.MeludoraIcon.ico): they go to a scratch folder, not to wherever the test runs.
+SCRATCH = tempfile.TemporaryDirectory(prefix="msiinfo-")
+
+
 def msiinfo(*args):
-    return subprocess.run(["msiinfo", *args], capture_output=True, check=True).stdout
+    return subprocess.run(["msiinfo", *args], capture_output=True, check=True, cwd=SCRATCH.name).stdout
 
 
 def msi_contents(msi):
