@@ -2,40 +2,21 @@
 
 #include <shellapi.h>
 
-#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "win32/com_object.h"
 #include "win32/wide_text.h"
 
 namespace porthole::win32 {
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class ShellDropTarget final : public IDropTarget {
+class ShellDropTarget final : public ComObject<IDropTarget> {
 public:
     ShellDropTarget(HWND container, DragReport report, IDropTarget* engine)
         : container_(container), report_(std::move(report)), engine_(engine) {
         if (engine_) engine_->AddRef();
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
     }
 
     // Whose drag this is is decided once, when it enters; the other calls follow that decision.
@@ -81,7 +62,7 @@ public:
 private:
     enum class Owner { Nobody, Shell, Engine };
 
-    ~ShellDropTarget() {
+    ~ShellDropTarget() override {
         if (engine_) engine_->Release();
     }
 
@@ -127,13 +108,11 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     HWND container_;
     DragReport report_;
     IDropTarget* engine_;
     Owner owner_ = Owner::Nobody;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace
 

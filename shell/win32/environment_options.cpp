@@ -1,7 +1,8 @@
 #include "win32/environment_options.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "win32/com_object.h"
 
 namespace porthole::win32 {
 namespace {
@@ -22,51 +23,15 @@ HRESULT copyOut(T from, T* value) {
     return S_OK;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions2,
-                                 public ICoreWebView2EnvironmentOptions3,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 public ICoreWebView2EnvironmentOptions5,
-                                 public ICoreWebView2EnvironmentOptions6,
-                                 public ICoreWebView2EnvironmentOptions7,
-                                 public ICoreWebView2EnvironmentOptions8 {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions2,
+                       ICoreWebView2EnvironmentOptions3, ICoreWebView2EnvironmentOptions4,
+                       ICoreWebView2EnvironmentOptions5, ICoreWebView2EnvironmentOptions6,
+                       ICoreWebView2EnvironmentOptions7, ICoreWebView2EnvironmentOptions8> {
 public:
     explicit EnvironmentOptions(const EnvironmentOptionValues& values)
         : arguments_(values.additionalBrowserArguments), language_(values.language),
           extensions_(values.browserExtensionsEnabled), scrollBarStyle_(values.scrollBarStyle) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (IsEqualIID(iid, iidOf<IUnknown>()) || IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions2>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions2*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions3>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions3*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions4>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions5>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions5*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions6>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions7>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions7*>(this);
-        else if (IsEqualIID(iid, iidOf<ICoreWebView2EnvironmentOptions8>()))
-            *object = static_cast<ICoreWebView2EnvironmentOptions8*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     // ICoreWebView2EnvironmentOptions
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return copyOut(arguments_, value); }
@@ -154,14 +119,13 @@ public:
     }
 
 private:
-    ~EnvironmentOptions() = default;
+    ~EnvironmentOptions() override = default;
 
     static HRESULT set(std::wstring& field, LPCWSTR value) {
         field = value ? value : L"";
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     std::wstring arguments_;
     std::wstring language_;
     std::wstring targetVersion_ = kTargetCompatibleBrowserVersion;
@@ -176,7 +140,6 @@ private:
         COREWEBVIEW2_RELEASE_CHANNELS_CANARY);
     COREWEBVIEW2_SCROLLBAR_STYLE scrollBarStyle_;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -2,12 +2,12 @@
 
 #include <objbase.h>
 
-#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "core/webview2/loader_search.h"
+#include "win32/com_object.h"
 #include "win32/loader_system.h"
 #include "win32/runtime_entry.h"
 
@@ -36,7 +36,7 @@ webview2::ApplicationChannelOptions channelOptions(ICoreWebView2EnvironmentOptio
 
 // Stands between the runtime and the application's handler: retries one failed creation and hands
 // on the environment as ICoreWebView2Environment.
-class EnvironmentCreation final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+class EnvironmentCreation final : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
 public:
     EnvironmentCreation(RuntimeClient client, webview2::RuntimeKind kind, std::optional<std::wstring> userDataFolder,
                         ICoreWebView2EnvironmentOptions* options,
@@ -56,24 +56,6 @@ public:
         return result;
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, iidOf<IUnknown>()) ||
-            IsEqualIID(iid, iidOf<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>())) {
-            *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* environment) override {
         if (FAILED(errorCode) && attemptsLeft_ > 0) {
             HRESULT retried = attempt();
@@ -84,7 +66,7 @@ public:
     }
 
 private:
-    ~EnvironmentCreation() {
+    ~EnvironmentCreation() override {
         if (options_) options_->Release();
         handler_->Release();
     }
@@ -107,7 +89,6 @@ private:
         return result;
     }
 
-    std::atomic<ULONG> references_{1};
     int attemptsLeft_ = 2;
     RuntimeClient client_;
     webview2::RuntimeKind kind_;
